@@ -1,0 +1,27 @@
+// Package rules shared by the stub and the builder: payload names, folder paths, notice rows, lists.
+#ifndef SETUP_RULES_H
+#define SETUP_RULES_H
+
+// Payload resource name of a listed file: the nine characters " '+,-.:;\" become '_'.
+// Letter case is kept; the resource lookup ignores it. False when out had to cut the name.
+bool MapResourceName(const char* fileName, char* out, unsigned capacity);
+
+// Ends the path right after its last backslash or colon; empty when it has neither.
+void CutAfterLastSeparator(char* path);
+
+// Makes the path end with one backslash ("" becomes "\"). False, and the path unchanged,
+// when there is no room for it.
+bool EnsureTrailingBackslash(char* path, unsigned capacity);
+
+// Takes the next row of a notice whose rows end in line feeds, ending it in place.
+// Returns 0 at the first empty row or at the end of the text; never reads past the text's NUL.
+char* TakeRow(char** cursor);
+
+// A manifest list: entries from firstId on, one identifier higher each, until the first
+// entry that loads no characters.
+typedef unsigned (*EntryLoader)(unsigned id, char* buffer, unsigned capacity);
+typedef void (*EntryHandler)(void* context, char* entry);
+void ForEachListEntry(unsigned firstId, char* buffer, unsigned capacity, EntryLoader load,
+                      EntryHandler use, void* context);
+
+#endif

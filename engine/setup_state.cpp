@@ -1,0 +1,39 @@
+// The setup record and the two early endings; the only code that ends the process before the launch.
+#include "setup_state.h"
+
+#include "ids.h"
+
+SetupStateFields SetupState;
+
+unsigned LoadText(unsigned id, char* buffer, unsigned capacity) {
+    int length = LoadStringA(SetupState.Instance, id, buffer, (int)capacity);
+    if (length <= 0) {
+        if (capacity > 0) buffer[0] = 0;
+        return 0;
+    }
+    return (unsigned)length;
+}
+
+void ShowWarning(HWND owner, const char* text) {
+    MessageBoxA(owner, text, SetupState.Caption, MB_ICONWARNING | MB_SETFOREGROUND);
+}
+
+void CancelSetup(HWND owner) {
+    char text[128];
+    LoadText(IDS_SETUP_CANCELLED, text, sizeof text);
+    ShowWarning(owner, text);
+    ExitProcess(0);
+}
+
+void FailSetup(const char* text, HWND owner) {
+    char failed[128];
+    ShowWarning(owner, text);
+    LoadText(IDS_SETUP_FAILED, failed, sizeof failed);
+    ShowWarning(owner, failed);
+    ExitProcess(1);
+}
+
+void FailWithMessage(unsigned id, HWND owner) {
+    LoadText(id, SetupState.MessageBuffer, sizeof SetupState.MessageBuffer);
+    FailSetup(SetupState.MessageBuffer, owner);
+}

@@ -1,0 +1,35 @@
+// The setup record shared by every step, string loading, and the only ways the process ends early.
+#ifndef SETUP_STATE_H
+#define SETUP_STATE_H
+
+#include <windows.h>
+
+struct SetupStateFields {
+    char AppPathsKey[256];
+    char InstallDir[512];
+    char MessageBuffer[256];
+    char ProductName[48];
+    char MainExeName[48];
+    char LaunchCommand[512];
+    HINSTANCE Instance;
+    char Caption[128];
+};
+
+extern SetupStateFields SetupState;
+
+// Loads a string-table entry, cut to capacity; 0 characters means the entry is absent.
+unsigned LoadText(unsigned id, char* buffer, unsigned capacity);
+
+// Every message box of the installer: Caption as title, warning icon, foreground, OK.
+void ShowWarning(HWND owner, const char* text);
+
+// The user said No: IDS_SETUP_CANCELLED, exit code 0.
+__attribute__((noreturn)) void CancelSetup(HWND owner);
+
+// A step failed: text, then IDS_SETUP_FAILED, exit code 1.
+__attribute__((noreturn)) void FailSetup(const char* text, HWND owner);
+
+// FailSetup with a string-table message loaded into MessageBuffer.
+__attribute__((noreturn)) void FailWithMessage(unsigned id, HWND owner);
+
+#endif

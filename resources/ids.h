@@ -1,0 +1,45 @@
+/* Resource identifiers shared by the resource scripts and the stub's code. */
+#ifndef SETUP_IDS_H
+#define SETUP_IDS_H
+
+#define IDI_SETUP 2
+
+#define IDD_WELCOME 10
+#define IDD_REPLACE 11
+#define IDD_FOLDER 12
+#define IDD_PROGRESS 13
+
+#define IDC_NOTICE_LIST 100
+#define IDC_FOLDER_EDIT 101
+#define IDC_PROGRESS_TEXT 102
+#define IDC_BROWSE 104
+#define IDC_WELCOME_TEXT 105
+
+#define ID_START_EXTRACTION 19999
+
+#define IDS_SETUP 200
+#define IDS_WELCOME 202
+#define IDS_BROWSE_TITLE 203
+#define IDS_WRITING 204
+#define IDS_SETUP_FAILED 205
+#define IDS_SETUP_CANCELLED 206
+#define IDS_SETUP_DAMAGED 208
+#define IDS_CANNOT_CREATE_FOLDER 209
+#define IDS_CANNOT_WRITE 210
+#define IDS_FILE_MISSING 211
+#define IDS_CANNOT_LAUNCH 212
+
+#define IDS_PRODUCT_NAME 500
+#define IDS_MAIN_EXE 501
+#define IDS_NOTICE 502
+
+#define IDS_FIRST_SUBFOLDER 9000
+#define IDS_FIRST_FILE 10000
+
+#ifdef RC_INVOKED
+// Every dialog: no system menu (so no close button), no default push button.
+#define SETUP_DIALOG_STYLE WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_SYSMODAL | DS_3DLOOK | DS_SETFONT | DS_MODALFRAME | DS_CENTER | DS_CONTEXTHELP
+#define SETUP_BUTTON BS_PUSHBUTTON | BS_CENTER | WS_TABSTOP
+#endif
+
+#endif
