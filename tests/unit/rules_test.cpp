@@ -1,0 +1,155 @@
+// Package rules: payload names, path cutting, the trailing backslash, notice rows, list reading.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "rules.h"
+
+namespace {
+
+TEST(MapResourceName, ReplacesExactlyTheNineCharacters) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Uninst.bat", "Uninst_bat"},
+        {"Data\\My File-1.txt", "Data_My_File_1_txt"},
+        {"a'b+c,d-e.f:g;h\\i j", "a_b_c_d_e_f_g_h_i_j"},
+        {"keep/slash(1)[2]~!@#$%^&=_", "keep/slash(1)[2]~!@#$%^&=_"},
+        {"MiXeD.Case", "MiXeD_Case"},
+        {"Файл.txt", "Файл_txt"},
+    };
+    for (const auto& c : cases) {
+        char out[256];
+        EXPECT_TRUE(MapResourceName(c.first, out, sizeof out));
+        EXPECT_STREQ(out, c.second) << c.first;
+    }
+}
+
+TEST(MapResourceName, EntriesDifferingInAReplacedCharacterShareAPayload) {
+    char a[256], b[256];
+    MapResourceName("a-b.txt", a, sizeof a);
+    MapResourceName("a_b.txt", b, sizeof b);
+    EXPECT_STREQ(a, b);
+}
+
+TEST(MapResourceName, ReportsANameThatDoesNotFit) {
+    std::string name(300, 'n');
+    char out[256];
+    EXPECT_FALSE(MapResourceName(name.c_str(), out, sizeof out));
+    EXPECT_EQ(std::strlen(out), 255u);
+}
+
+TEST(CutAfterLastSeparator, KeepsTheFolderPart) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\Apps\\Tool\\Tool.exe", "C:\\Apps\\Tool\\"},
+        {"D:Tool.exe", "D:"},
+        {"Tool.exe", ""},
+        {"", ""},
+        {"C:\\Apps\\", "C:\\Apps\\"},
+        {"\"C:\\Quoted Dir\\Tool.exe\"", "\"C:\\Quoted Dir\\"},
+        {"C:\\a:b", "C:\\a:"},
+    };
+    for (const auto& c : cases) {
+        char path[64];
+        std::strcpy(path, c.first);
+        CutAfterLastSeparator(path);
+        EXPECT_STREQ(path, c.second) << c.first;
+    }
+}
+
+TEST(EnsureTrailingBackslash, AppendsOneBackslashWhereMissing) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "\\"},
+        {"D:", "D:\\"},
+        {"C:\\Apps", "C:\\Apps\\"},
+        {"C:\\Apps\\", "C:\\Apps\\"},
+    };
+    for (const auto& c : cases) {
+        char path[16];
+        std::strcpy(path, c.first);
+        EXPECT_TRUE(EnsureTrailingBackslash(path, sizeof path));
+        EXPECT_STREQ(path, c.second) << c.first;
+    }
+}
+
+TEST(EnsureTrailingBackslash, RefusesWhenTheBufferIsFull) {
+    char path[512];
+    std::memset(path, 'a', 511);
+    path[511] = 0;
+    EXPECT_FALSE(EnsureTrailingBackslash(path, sizeof path));
+    EXPECT_EQ(std::strlen(path), 511u);
+    path[510] = '\\';
+    EXPECT_TRUE(EnsureTrailingBackslash(path, sizeof path));
+    EXPECT_EQ(std::strlen(path), 511u);
+}
+
+std::vector<std::string> Rows(const std::string& text) {
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back(0);
+    std::vector<std::string> rows;
+    char* cursor = buffer.data();
+    while (char* row = TakeRow(&cursor)) rows.push_back(row);
+    return rows;
+}
+
+TEST(TakeRow, RowsEndAtTheFirstEmptyLineOrTheEnd) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Rows("one\ntwo\nthree"), (V{"one", "two", "three"}));
+    EXPECT_EQ(Rows("one\ntwo\n"), (V{"one", "two"}));
+    EXPECT_EQ(Rows("one\n\nhidden"), (V{"one"}));
+    EXPECT_EQ(Rows("\nhidden"), V{});
+    EXPECT_EQ(Rows(""), V{});
+    EXPECT_EQ(Rows("a\n \nb"), (V{"a", " ", "b"}));
+    EXPECT_EQ(Rows("cr\r\nkept\r"), (V{"cr\r", "kept\r"}));
+}
+
+TEST(TakeRow, NeverReadsPastTheTerminator) {
+    // Exactly sized heap buffer: ASan flags any read beyond the NUL.
+    const char text[] = "last\n";
+    char* buffer = new char[sizeof text];
+    std::memcpy(buffer, text, sizeof text);
+    char* cursor = buffer;
+    EXPECT_STREQ(TakeRow(&cursor), "last");
+    EXPECT_EQ(TakeRow(&cursor), nullptr);
+    EXPECT_EQ(TakeRow(&cursor), nullptr);
+    delete[] buffer;
+}
+
+std::map<unsigned, std::string> g_table;
+
+unsigned LoadFromTable(unsigned id, char* buffer, unsigned capacity) {
+    auto found = g_table.find(id);
+    std::string text = found == g_table.end() ? "" : found->second;
+    if (text.size() >= capacity) text.resize(capacity - 1);
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return (unsigned)text.size();
+}
+
+void Collect(void* context, char* entry) {
+    static_cast<std::vector<std::string>*>(context)->push_back(entry);
+}
+
+TEST(ForEachListEntry, ReadsUntilTheFirstAbsentIdentifier) {
+    g_table = {{10000, "Orvanta.exe"}, {10001, "Uninst.bat"}, {10003, "Hidden.txt"}};
+    std::vector<std::string> seen;
+    char buffer[128];
+    ForEachListEntry(10000, buffer, sizeof buffer, LoadFromTable, Collect, &seen);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Orvanta.exe", "Uninst.bat"}));
+
+    g_table = {{9001, "NotFirst"}};
+    seen.clear();
+    ForEachListEntry(9000, buffer, sizeof buffer, LoadFromTable, Collect, &seen);
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST(ForEachListEntry, EntriesAreCutToTheBuffer) {
+    g_table = {{10000, std::string(200, 'f')}};
+    std::vector<std::string> seen;
+    char buffer[128];
+    ForEachListEntry(10000, buffer, sizeof buffer, LoadFromTable, Collect, &seen);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], std::string(127, 'f'));
+}
+
+}  // namespace

@@ -1,0 +1,328 @@
+// The built sample Setup.exe: PE headers, the import list, and every resource as the installer expects it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "pe_image.h"
+
+namespace {
+
+const uint32_t kChild = 0x40000000, kVisible = 0x10000000, kTabStop = 0x00010000;
+const uint32_t kBorder = 0x00800000, kVScroll = 0x00200000;
+const uint32_t kButton = kChild | kVisible | kTabStop | 0x300;  // push button, text centred
+const uint32_t kDialogStyle = 0x90C028C6;
+
+class SetupImage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { loadError = image.Load(SETUP_EXE); }
+    void SetUp() override { ASSERT_EQ(loadError, "") << SETUP_EXE; }
+    static PeImage image;
+    static std::string loadError;
+};
+PeImage SetupImage::image;
+std::string SetupImage::loadError;
+
+TEST_F(SetupImage, HeadersAreThoseOfAPe32GuiProgramForWindows4) {
+    EXPECT_EQ(image.machine, 0x14C);
+    EXPECT_EQ(image.magic, 0x10B);
+    EXPECT_EQ(image.subsystem, 2);  // Windows GUI
+    EXPECT_EQ(image.majorSubsystem, 4);
+    EXPECT_EQ(image.minorSubsystem, 0);
+    EXPECT_EQ(image.majorOs, 4);
+    EXPECT_EQ(image.minorOs, 0);
+    EXPECT_TRUE(image.characteristics & 0x0002) << "not executable";
+    EXPECT_FALSE(image.characteristics & 0x2000) << "a DLL";
+    EXPECT_FALSE(image.characteristics & 0x0001) << "relocations stripped: no ASLR";
+    EXPECT_TRUE(image.dllCharacteristics & 0x0040) << "no ASLR (dynamic base)";
+    EXPECT_TRUE(image.dllCharacteristics & 0x0100) << "no DEP (NX compatible)";
+    EXPECT_NE(image.dataDirectory[5][1], 0u) << "no base relocations for ASLR";
+    EXPECT_EQ(image.dataDirectory[9][1], 0u) << "TLS directory present";
+    EXPECT_EQ(image.timeDateStamp, 0u) << "a link timestamp makes builds differ";
+    bool entryInCode = false;
+    for (const PeSection& s : image.sections) {
+        bool executable = s.characteristics & 0x20000000, writable = s.characteristics & 0x80000000;
+        EXPECT_FALSE(executable && writable) << s.name << " is writable and executable";
+        if (executable && image.entryPoint >= s.virtualAddress &&
+            image.entryPoint < s.virtualAddress + s.virtualSize)
+            entryInCode = true;
+    }
+    EXPECT_TRUE(entryInCode);
+}
+
+TEST_F(SetupImage, ImportsOnlyTheNamedSystemServicesAndNoRuntimeOrHeap) {
+    const std::map<std::string, std::set<std::string>> allowed = {
+        {"KERNEL32.DLL",
+         {"GetModuleHandleA", "FindResourceA", "SizeofResource", "LoadResource", "LockResource",
+          "CreateFileA", "WriteFile", "CloseHandle", "GetFileAttributesA", "CreateDirectoryA",
+          "WinExec", "Sleep", "ExitProcess", "lstrcpyA", "lstrcatA", "lstrlenA"}},
+        {"USER32.DLL",
+         {"LoadStringA", "wsprintfA", "DialogBoxParamA", "EndDialog", "GetDlgItem", "SendMessageA",
+          "PostMessageA", "SetWindowTextA", "SendDlgItemMessageA", "MessageBoxA", "LoadCursorA",
+          "SetCursor"}},
+        {"ADVAPI32.DLL", {"RegQueryValueA", "RegCreateKeyA", "RegQueryValueExA", "RegCloseKey"}},
+        {"SHELL32.DLL", {"SHBrowseForFolderA", "SHGetPathFromIDListA", "SHGetMalloc"}},
+    };
+    ASSERT_FALSE(image.imports.empty());
+    for (const auto& [dll, functions] : image.imports) {
+        auto found = allowed.find(dll);
+        ASSERT_NE(found, allowed.end()) << "imports " << dll;
+        for (const std::string& f : functions) {
+            EXPECT_TRUE(found->second.count(f)) << dll << " " << f;
+            // SHGetMalloc stays: it only hands back the shell's own allocator, so the item
+            // list the folder browser allocated can be returned to it.
+            for (const char* heap : {"Heap", "LocalAlloc", "GlobalAlloc", "VirtualAlloc",
+                                     "LocalFree", "GlobalFree", "CoTaskMem", "malloc", "calloc"})
+                EXPECT_EQ(f.find(heap), std::string::npos) << "heap function " << f;
+        }
+    }
+    EXPECT_TRUE(image.imports.count("KERNEL32.DLL"));
+}
+
+TEST_F(SetupImage, EveryResourceIsTaggedRussian) {
+    ASSERT_FALSE(image.resources.empty());
+    for (const ResourceEntry& e : image.resources)
+        EXPECT_EQ(e.language, 0x0419) << "type " << e.type << " id " << e.id.number;
+}
+
+TEST_F(SetupImage, StringTableHoldsTheMessagesAndTheManifest) {
+    const std::pair<uint16_t, const char*> strings[] = {
+        {200, "Установка"},
+        {202, "Добро пожаловать в %s!"},
+        {203, "Выберите папку для установки туда %s..."},
+        {204, "Запись: %s ..."},
+        {205, "Установка не состоялась!"},
+        {206, "Установка была отменена!"},
+        {208, "Ошибка: Setup.exe поврежден"},
+        {209, "Ошибка: Нельзя создать папку назначения"},
+        {210, "Ошибка: Нельзя записать в '%s%s'\nВозможно Windows использует файл."},
+        {211, "Ошибка: Нет '%s'\nВозможно поврежден Setup.exe."},
+        {212, "Внимание: Нельзя запустить '%s'\nПожалуйста произведите запуск вручную!"},
+        {500, "Orvanta"},
+        {501, "Orvanta.exe"},
+        {10000, "Orvanta.exe"},
+        {10001, "Orvanta.htm"},
+        {10002, "Orvanta.jpg"},
+        {10003, "Uninst.bat"},
+        {10004, "Readme.txt"},
+    };
+    for (const auto& [id, text] : strings) EXPECT_EQ(Utf8(StringResource(image, id)), text) << id;
+    for (uint16_t absent : {201, 207, 213, 9000, 10005})
+        EXPECT_EQ(StringResource(image, absent), u"") << absent;
+
+    std::vector<uint8_t> notice = ReadFileBytes(SAMPLE_DIR "/notice.txt");
+    ASSERT_FALSE(notice.empty());
+    std::u16string stored = StringResource(image, 502);
+    EXPECT_EQ(Utf8(stored), std::string(notice.begin(), notice.end()));
+    EXPECT_LE(stored.size(), 3332u);
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), u'\n'), 40);
+}
+
+struct ExpectedItem {
+    uint16_t id;
+    const char* className;
+    const char* text;  // nullptr: the text is the icon ordinal IDI_SETUP
+    int16_t x, y, cx, cy;
+    uint32_t style, exStyle;
+};
+
+struct ExpectedDialog {
+    uint16_t id;
+    bool extended;
+    uint32_t exStyle;
+    int16_t x, y, cx, cy;
+    std::vector<ExpectedItem> items;
+};
+
+TEST_F(SetupImage, DialogTemplatesMatchTheirLayout) {
+    const uint32_t text = kChild | kVisible;
+    const ExpectedDialog dialogs[] = {
+        {10, true, 0x1, 0, 1, 192, 144,
+         {{1, "BUTTON", "Да", 32, 124, 50, 14, kButton, 0},
+          {2, "BUTTON", "Нет", 107, 124, 50, 14, kButton, 0},
+          {105, "STATIC", "Привет!", 8, 5, 124, 8, text, 0},
+          {0xFFFF, "STATIC",
+           "Перед установкой программы просмотра изображений Orvanta согласитесь c:", 8, 20, 176,
+           18, text | 0x1, 0},
+          {100, "LISTBOX", "", 8, 42, 176, 75,
+           text | kBorder | kVScroll | kTabStop | 0x1 | 0x80 | 0x100 | 0x800, 0}}},
+        {11, false, 0, 0, 0, 168, 62,
+         {{6, "BUTTON", "Да", 24, 38, 50, 14, kButton, 0},
+          {7, "BUTTON", "Нет", 91, 38, 50, 14, kButton, 0},
+          {0xFFFF, "STATIC",
+           "На этом компьютере уже есть версия данной программы. Хотите заменить старые файлы на "
+           "новые?",
+           8, 5, 151, 27, text, 0}}},
+        {12, true, 0, 0, 39, 199, 66,
+         {{1, "BUTTON", "Да", 34, 42, 50, 14, kButton, 0},
+          {2, "BUTTON", "Нет", 111, 42, 50, 14, kButton, 0},
+          {101, "EDIT", "", 8, 20, 168, 12, text | kBorder | kTabStop, 0},
+          {0xFFFF, "STATIC", "Выберите папку для установки туда программы:", 8, 5, 180, 8, text, 0},
+          {104, "BUTTON", "...", 176, 20, 16, 12, kButton | 0xC00, 0x200}}},
+        {13, false, 0, 0, 39, 180, 23,
+         {{102, "STATIC", "...", 29, 6, 143, 8, text, 0},
+          {0xFFFF, "STATIC", nullptr, 0, 0, 20, 20, text | 0x3 | 0x800, 0}}},
+    };
+    for (const ExpectedDialog& want : dialogs) {
+        SCOPED_TRACE("dialog " + std::to_string(want.id));
+        const ResourceEntry* entry = image.Find(5, want.id);
+        ASSERT_NE(entry, nullptr);
+        Dialog got;
+        ASSERT_EQ(ParseDialog(entry->bytes, &got), "");
+        EXPECT_EQ(got.extended, want.extended);
+        EXPECT_EQ(got.style, kDialogStyle);
+        EXPECT_EQ(got.exStyle, want.exStyle);
+        EXPECT_EQ((std::vector<int>{got.x, got.y, got.cx, got.cy}),
+                  (std::vector<int>{want.x, want.y, want.cx, want.cy}));
+        EXPECT_FALSE(got.hasMenu);
+        EXPECT_FALSE(got.hasClass);
+        EXPECT_EQ(got.title, u"");
+        EXPECT_EQ(got.pointSize, 8);
+        EXPECT_EQ(got.fontName, u"MS Sans Serif");
+        ASSERT_EQ(got.items.size(), want.items.size());
+        for (size_t i = 0; i < want.items.size(); ++i) {
+            const ExpectedItem& w = want.items[i];
+            const DialogItem& g = got.items[i];
+            SCOPED_TRACE("control " + std::to_string(i));
+            EXPECT_EQ(g.id, w.id);
+            std::u16string className = g.className;
+            for (char16_t& c : className) c = char16_t(c >= u'a' && c <= u'z' ? c - 32 : c);
+            EXPECT_EQ(Utf8(className), w.className);
+            if (w.text) {
+                EXPECT_FALSE(g.textIsOrdinal);
+                EXPECT_EQ(Utf8(g.text), w.text);
+            } else {
+                EXPECT_TRUE(g.textIsOrdinal);
+                EXPECT_EQ(g.textOrdinal, 2);
+            }
+            EXPECT_EQ((std::vector<int>{g.x, g.y, g.cx, g.cy}),
+                      (std::vector<int>{w.x, w.y, w.cx, w.cy}));
+            EXPECT_EQ(g.style, w.style) << std::hex << g.style << " vs " << w.style;
+            EXPECT_EQ(g.exStyle, w.exStyle);
+        }
+    }
+}
+
+TEST_F(SetupImage, IconIsOne32x32ImageOf16Colours) {
+    const ResourceEntry* group = image.Find(14, 2);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->bytes.size(), 6u + 14u);
+    const uint8_t* g = group->bytes.data();
+    EXPECT_EQ(g[2] | g[3] << 8, 1);  // icon
+    EXPECT_EQ(g[4] | g[5] << 8, 1);  // one image
+    EXPECT_EQ(g[6], 32);
+    EXPECT_EQ(g[7], 32);
+    EXPECT_EQ(g[8], 16);
+    EXPECT_EQ(g[12] | g[13] << 8, 4);  // bits per pixel
+    const ResourceEntry* icon = image.Find(3, uint16_t(g[18] | g[19] << 8));
+    ASSERT_NE(icon, nullptr);
+    ASSERT_GE(icon->bytes.size(), 40u);
+    EXPECT_EQ(icon->bytes[4], 32);
+    EXPECT_EQ(icon->bytes[14], 4);
+}
+
+// One node of a version block: key, value and children.
+struct VersionNode {
+    std::u16string key;
+    std::vector<uint8_t> value;
+    std::u16string text;
+    std::vector<VersionNode> children;
+};
+
+bool ParseVersionNode(const std::vector<uint8_t>& b, size_t at, size_t end, VersionNode* node,
+                      size_t* next) {
+    auto word = [&](size_t p) { return p + 2 <= b.size() ? uint16_t(b[p] | b[p + 1] << 8) : 0; };
+    if (at + 6 > end) return false;
+    size_t length = word(at), valueLength = word(at + 2), type = word(at + 4);
+    if (length < 6 || at + length > end) return false;
+    size_t p = at + 6;
+    while (p + 2 <= at + length && word(p) != 0) node->key.push_back(char16_t(word(p))), p += 2;
+    p = (p + 2 + 3) & ~size_t(3);
+    size_t valueBytes = type == 1 ? valueLength * 2 : valueLength;
+    if (p + valueBytes > at + length) return false;
+    node->value.assign(b.begin() + p, b.begin() + p + valueBytes);
+    if (type == 1)
+        for (size_t k = 0; k + 1 < valueBytes; k += 2)
+            if (word(p + k)) node->text.push_back(char16_t(word(p + k)));
+    p = (p + valueBytes + 3) & ~size_t(3);
+    while (p < at + length) {
+        VersionNode child;
+        size_t after;
+        if (!ParseVersionNode(b, p, at + length, &child, &after)) return false;
+        node->children.push_back(child);
+        p = (after + 3) & ~size_t(3);
+    }
+    *next = at + length;
+    return true;
+}
+
+TEST_F(SetupImage, VersionBlockNamesVersion6AndTheMaker) {
+    const ResourceEntry* entry = image.Find(16, 1);
+    ASSERT_NE(entry, nullptr);
+    VersionNode root;
+    size_t end;
+    ASSERT_TRUE(ParseVersionNode(entry->bytes, 0, entry->bytes.size(), &root, &end));
+    EXPECT_EQ(root.key, u"VS_VERSION_INFO");
+    ASSERT_EQ(root.value.size(), 52u);
+    auto dword = [&](int i) {
+        const uint8_t* v = &root.value[4 * i];
+        return uint32_t(v[0] | v[1] << 8 | v[2] << 16 | uint32_t(v[3]) << 24);
+    };
+    EXPECT_EQ(dword(0), 0xFEEF04BDu);
+    EXPECT_EQ(dword(2), 0x00060000u);  // file version 6.0
+    EXPECT_EQ(dword(3), 0u);           // .0.0
+    EXPECT_EQ(dword(4), 0x00060000u);  // product version 6.0
+    EXPECT_EQ(dword(5), 0u);
+    EXPECT_EQ(dword(6), 0u);  // flags mask
+    EXPECT_EQ(dword(7), 0u);  // flags
+    EXPECT_EQ(dword(8), 4u);  // 32-bit Windows
+    EXPECT_EQ(dword(9), 1u);  // application
+    EXPECT_EQ(dword(10), 0u);
+    EXPECT_EQ(dword(11), 0u);
+    EXPECT_EQ(dword(12), 0u);
+
+    ASSERT_EQ(root.children.size(), 2u);
+    const VersionNode& stringInfo = root.children[0];
+    EXPECT_EQ(stringInfo.key, u"StringFileInfo");
+    ASSERT_EQ(stringInfo.children.size(), 1u);
+    const VersionNode& table = stringInfo.children[0];
+    EXPECT_EQ(table.key, u"040904e4");
+    const std::pair<const char*, const char*> values[] = {
+        {"FileDescription", "Установка Orvanta (Orvanta Labs)"},
+        {"FileVersion", "6.0"},
+        {"LegalCopyright", "© Orvanta Labs"},
+        {"ProductVersion", "6.0"},
+    };
+    ASSERT_EQ(table.children.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(Utf8(table.children[i].key), values[i].first);
+        EXPECT_EQ(Utf8(table.children[i].text), values[i].second);
+    }
+    const VersionNode& varInfo = root.children[1];
+    EXPECT_EQ(varInfo.key, u"VarFileInfo");
+    ASSERT_EQ(varInfo.children.size(), 1u);
+    EXPECT_EQ(varInfo.children[0].key, u"Translation");
+    EXPECT_EQ(varInfo.children[0].value, (std::vector<uint8_t>{0x09, 0x04, 0xE4, 0x04}));
+}
+
+TEST_F(SetupImage, EveryListedFileHasItsExactBytesUnderItsMappedName) {
+    const std::pair<const char16_t*, std::string> payloads[] = {
+        {u"ORVANTA_EXE", ORVANTA_EXE},
+        {u"ORVANTA_HTM", SAMPLE_DIR "/files/Orvanta.htm"},
+        {u"ORVANTA_JPG", SAMPLE_DIR "/files/Orvanta.jpg"},
+        {u"UNINST_BAT", SAMPLE_DIR "/files/Uninst.bat"},
+        {u"README_TXT", SAMPLE_DIR "/files/Readme.txt"},
+    };
+    size_t rcdata = 0;
+    for (const ResourceEntry& e : image.resources) rcdata += e.type == 10;
+    EXPECT_EQ(rcdata, 5u);
+    for (const auto& [name, path] : payloads) {
+        const ResourceEntry* entry = image.Find(10, name);
+        ASSERT_NE(entry, nullptr) << path;
+        std::vector<uint8_t> bytes = ReadFileBytes(path);
+        ASSERT_FALSE(bytes.empty()) << path;
+        EXPECT_TRUE(entry->bytes == bytes) << path;
+    }
+}
+
+}  // namespace
