@@ -56,13 +56,16 @@ endfunction()
 #     [PRODUCT <name>] [MAIN_EXE <file>] [NOTICE <text file>] [INTRO <text>]
 #     [DESCRIPTION <text>] [COPYRIGHT <text>]
 #     [SUBFOLDERS <folder>...] [FILES <entry>|<entry>=<path>...] [NO_PAYLOAD <entry>...]
-#     [DEPENDS <target>...])
+#     [DEPENDS <target>...] [COMMON_RESOURCES <object library>])
 # Entries are written with '/' and stored with '\'. A file's bytes come from SOURCE/<entry>
 # or from the path after '='. An entry named in NO_PAYLOAD is listed without its bytes.
 function(add_installer target)
     cmake_parse_arguments(PKG ""
-        "OUTPUT_DIR;SOURCE;PRODUCT;MAIN_EXE;NOTICE;INTRO;DESCRIPTION;COPYRIGHT"
+        "OUTPUT_DIR;SOURCE;PRODUCT;MAIN_EXE;NOTICE;INTRO;DESCRIPTION;COPYRIGHT;COMMON_RESOURCES"
         "SUBFOLDERS;FILES;NO_PAYLOAD;DEPENDS" ${ARGN})
+    if(NOT PKG_COMMON_RESOURCES)
+        set(PKG_COMMON_RESOURCES setup_common_res)
+    endif()
     if(NOT PKG_INTRO)
         set(PKG_INTRO "Перед установкой программы ${PKG_PRODUCT} согласитесь c:")
     endif()
@@ -103,7 +106,9 @@ function(add_installer target)
         else()
             set(entry "${item}")
             set(path "${PKG_SOURCE}/${item}")
-            list(APPEND depends "${path}")
+            if(NOT entry IN_LIST PKG_NO_PAYLOAD)
+                list(APPEND depends "${path}")
+            endif()
         endif()
         string(REPLACE "/" "\\" stored "${entry}")
         _setup_rc_escape(text "${stored}")
@@ -135,7 +140,7 @@ function(add_installer target)
     set_property(SOURCE "${rc}" APPEND PROPERTY OBJECT_DEPENDS ${depends}
         "${PROJECT_SOURCE_DIR}/resources/package.rc.in")
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/resources")
-    target_link_libraries(${target} PRIVATE setup_stub setup_common_res ${SETUP_STUB_IMPORTS})
+    target_link_libraries(${target} PRIVATE setup_stub ${PKG_COMMON_RESOURCES} ${SETUP_STUB_IMPORTS})
     target_link_options(${target} PRIVATE ${SETUP_STUB_LINK_OPTIONS})
     set_target_properties(${target} PROPERTIES
         OUTPUT_NAME Setup

@@ -14,7 +14,10 @@ bool FindPreviousInstall() {
     if (RegQueryValueA(HKEY_LOCAL_MACHINE, SetupState.AppPathsKey, dir, &size) != ERROR_SUCCESS)
         return false;
     // The value may lack its terminator; a path that fills the whole buffer cannot be held.
-    if (!TerminateReadText(dir, sizeof SetupState.InstallDir, (unsigned)size)) return false;
+    // An empty value names no installation: the key alone also reads as an empty string,
+    // and taking it as a folder would install into the root of the current drive.
+    if (!TerminateReadText(dir, sizeof SetupState.InstallDir, (unsigned)size) || dir[0] == 0)
+        return false;
     CutAfterLastSeparator(dir);
     return true;
 }

@@ -1,0 +1,357 @@
+// Drives installers under Wine: window finding, texts, commands, files and registry for the tests.
+#include "driver.h"
+
+#include <shlobj.h>
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+    if (utf8.empty()) return L"";
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), (int)utf8.size(), nullptr, 0);
+    std::wstring out(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), (int)utf8.size(), &out[0], n);
+    return out;
+}
+
+std::string Utf8(const std::wstring& wide) {
+    if (wide.empty()) return "";
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), (int)wide.size(), nullptr, 0, nullptr,
+                                nullptr);
+    std::string out(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), (int)wide.size(), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+bool HasItem(HWND window, int id) { return GetDlgItem(window, id) != nullptr; }
+
+bool IsDialogClass(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return std::wstring(name) == L"#32770";
+}
+
+struct Search {
+    DWORD pid;
+    const std::function<bool(HWND)>* match;
+    HWND found;
+};
+
+BOOL CALLBACK VisitWindow(HWND window, LPARAM context) {
+    Search* search = reinterpret_cast<Search*>(context);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == search->pid && IsWindowVisible(window) && (*search->match)(window)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindNow(DWORD pid, const std::function<bool(HWND)>& match) {
+    Search search{pid, &match, nullptr};
+    EnumWindows(VisitWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Wine's message box: the icon control is 1088, which no dialog of the installer has.
+const int kMessageBoxIcon = 1088;
+
+}  // namespace
+
+Installer::~Installer() { Stop(); }
+
+void Installer::Stop() {
+    if (!info_.hProcess) return;
+    if (Running()) {
+        TerminateProcess(info_.hProcess, 99);
+        WaitForSingleObject(info_.hProcess, kWaitMs);
+    }
+    CloseHandle(info_.hProcess);
+    CloseHandle(info_.hThread);
+    info_ = {};
+}
+
+bool Installer::Start(const std::string& exe, const std::string& workingDir, std::string* error) {
+    Stop();
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    std::wstring command = L"\"" + Wide(exe) + L"\"";
+    std::wstring dir = Wide(workingDir);
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        dir.empty() ? nullptr : dir.c_str(), &startup, &info_)) {
+        *error = "cannot start " + exe + ": error " + std::to_string(GetLastError());
+        return false;
+    }
+    return true;
+}
+
+bool Installer::Running() const {
+    return info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+long Installer::WaitExit(DWORD timeoutMs) {
+    if (!info_.hProcess || WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0)
+        return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(info_.hProcess, &code);
+    return (long)code;
+}
+
+bool IsMessageBox(HWND w) { return IsDialogClass(w) && HasItem(w, kMessageBoxIcon); }
+bool IsWelcomeDialog(HWND w) { return IsDialogClass(w) && HasItem(w, 100) && !IsMessageBox(w); }
+bool IsReplaceDialog(HWND w) {
+    return IsDialogClass(w) && HasItem(w, IDYES) && HasItem(w, IDNO) && !IsMessageBox(w);
+}
+bool IsFolderDialog(HWND w) { return IsDialogClass(w) && HasItem(w, 101) && HasItem(w, 104); }
+bool IsProgressDialog(HWND w) { return IsDialogClass(w) && HasItem(w, 102) && !IsMessageBox(w); }
+bool IsFolderBrowser(HWND w) {
+    return IsDialogClass(w) && FindWindowExW(w, nullptr, L"SysTreeView32", nullptr) != nullptr;
+}
+
+HWND WaitForWindow(const Installer& installer, const std::function<bool(HWND)>& match,
+                   DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (HWND found = FindNow(installer.Pid(), match)) return found;
+        if (!installer.Running() || GetTickCount() - start > timeoutMs) return nullptr;
+        Sleep(20);
+    }
+}
+
+bool WaitGone(const Installer& installer, const std::function<bool(HWND)>& match,
+              DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    while (FindNow(installer.Pid(), match)) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+bool StaysAbsent(const Installer& installer, const std::function<bool(HWND)>& match,
+                 DWORD periodMs) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < periodMs) {
+        if (FindNow(installer.Pid(), match)) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+HWND WaitForMessageBox(const Installer& installer, DWORD timeoutMs) {
+    return WaitForWindow(installer, IsMessageBox, timeoutMs);
+}
+
+std::string WindowText(HWND window) {
+    wchar_t text[8192] = {};
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 8192, (LPARAM)text, SMTO_ABORTIFHUNG, kWaitMs,
+                             &length))
+        return "<no answer>";
+    return Utf8(text);
+}
+
+std::string ItemText(HWND dialog, int id) {
+    HWND item = GetDlgItem(dialog, id);
+    return item ? WindowText(item) : "<no item " + std::to_string(id) + ">";
+}
+
+std::string MessageBoxText(HWND box) { return ItemText(box, 0xFFFF); }
+
+std::vector<std::string> ListRows(HWND list) {
+    std::vector<std::string> rows;
+    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        wchar_t row[4096] = {};
+        LRESULT length = SendMessageW(list, LB_GETTEXTLEN, i, 0);
+        if (length < 0 || length >= 4096) {
+            rows.push_back("<row too long>");
+            continue;
+        }
+        SendMessageW(list, LB_GETTEXT, i, (LPARAM)row);
+        rows.push_back(Utf8(row));
+    }
+    return rows;
+}
+
+void SetItemText(HWND dialog, int id, const std::string& text) {
+    std::wstring wide = Wide(text);
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(GetDlgItem(dialog, id), WM_SETTEXT, 0, (LPARAM)wide.c_str(),
+                        SMTO_ABORTIFHUNG, kWaitMs, &result);
+}
+
+void PostCommand(HWND dialog, int id) {
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dialog, id));
+}
+
+void PostKey(HWND window, UINT virtualKey) {
+    PostMessageW(window, WM_KEYDOWN, virtualKey, 1);
+    PostMessageW(window, WM_KEYUP, virtualKey, 0xC0000001);
+}
+
+long RunToEnd(const std::string& commandLine, DWORD timeoutMs) {
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    std::wstring command = Wide(commandLine);
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        nullptr, &startup, &info))
+        return -1;
+    long code = -1;
+    if (WaitForSingleObject(info.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+        DWORD exitCode = 0;
+        GetExitCodeProcess(info.hProcess, &exitCode);
+        code = (long)exitCode;
+    } else {
+        TerminateProcess(info.hProcess, 99);
+    }
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+    return code;
+}
+
+namespace {
+struct ChildSearch {
+    std::string text;
+    HWND found;
+};
+BOOL CALLBACK VisitChild(HWND child, LPARAM context) {
+    ChildSearch* search = reinterpret_cast<ChildSearch*>(context);
+    if (WindowText(child) == search->text) {
+        search->found = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+}  // namespace
+
+HWND FindChildWithText(HWND window, const std::string& text) {
+    ChildSearch search{text, nullptr};
+    EnumChildWindows(window, VisitChild, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool FileExists(const std::string& path) {
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FolderExists(const std::string& path) {
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string ReadFileText(const std::string& path) {
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "<missing " + path + ">";
+    std::string bytes;
+    char chunk[65536];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+bool WriteFileText(const std::string& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
+void RemoveTree(const std::string& path) {
+    std::wstring root = Wide(path);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((root + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring child = root + L"\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(Utf8(child));
+            } else {
+                SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(child.c_str());
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(root.c_str());
+}
+
+bool MakeFolders(const std::string& path) {
+    return SHCreateDirectoryExW(nullptr, Wide(path).c_str(), nullptr) == ERROR_SUCCESS ||
+           FolderExists(path);
+}
+
+bool SetMachineString(const std::string& key, const std::string& name, const std::string& value,
+                      DWORD type) {
+    HKEY handle;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, Wide(key).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                        nullptr, &handle, nullptr) != ERROR_SUCCESS)
+        return false;
+    std::wstring data = Wide(value);
+    LONG result = RegSetValueExW(handle, name.empty() ? nullptr : Wide(name).c_str(), 0, type,
+                                 (const BYTE*)data.c_str(), DWORD((data.size() + 1) * 2));
+    RegCloseKey(handle);
+    return result == ERROR_SUCCESS;
+}
+
+bool DeleteMachineValue(const std::string& key, const std::string& name) {
+    // A key without its default value still reads as an empty string through
+    // RegQueryValue: deleting the default value means deleting the (leaf) key.
+    if (name.empty()) {
+        LONG result = RegDeleteKeyW(HKEY_LOCAL_MACHINE, Wide(key).c_str());
+        return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+    }
+    HKEY handle;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(key).c_str(), 0, KEY_SET_VALUE, &handle) !=
+        ERROR_SUCCESS)
+        return true;
+    LONG result = RegDeleteValueW(handle, name.empty() ? nullptr : Wide(name).c_str());
+    RegCloseKey(handle);
+    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+}
+
+bool ReadMachineString(const std::string& key, const std::string& name, std::string* value) {
+    wchar_t data[2048] = {};
+    DWORD size = sizeof data - sizeof(wchar_t);
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, Wide(key).c_str(), name.empty() ? nullptr : Wide(name).c_str(),
+                     RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+        return false;
+    *value = Utf8(data);
+    return true;
+}
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+    wchar_t value[4096];
+    DWORD length = GetEnvironmentVariableW(Wide(name).c_str(), value, 4096);
+    if (length == 0 || length >= 4096) return fallback;
+    return Utf8(value);
+}
+
+std::string EnvPath(const char* name) {
+    // Wine's Z: drive is the Unix root.
+    std::string path = "Z:" + EnvOr(name, "/nonexistent/" + std::string(name));
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+std::string PackagePath(const std::string& name) {
+    return EnvPath("E2E_PACKAGES") + "\\" + name + "\\Setup.exe";
+}
+std::string SampleSetupPath() { return EnvPath("E2E_SAMPLE_SETUP"); }
+std::string PackageSourcePath(const std::string& relative) {
+    std::string path = EnvPath("E2E_PACKAGE_FILES") + "\\" + relative;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+std::string BuiltProbePath() { return EnvPath("E2E_PROBE"); }

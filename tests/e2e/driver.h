@@ -1,0 +1,98 @@
+// Drives installers under Wine: starts them, finds their windows, reads texts, clicks, awaits the exit.
+#ifndef TESTS_E2E_DRIVER_H
+#define TESTS_E2E_DRIVER_H
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Every wait of the tests is bounded by this (milliseconds), so a hung dialog fails a test.
+const DWORD kWaitMs = 15000;
+
+// A running installer; ended by force if it is still running when the test lets it go.
+class Installer {
+public:
+    Installer() = default;
+    Installer(const Installer&) = delete;
+    Installer& operator=(const Installer&) = delete;
+    ~Installer();
+
+    // Starts exe (a Windows path, UTF-8) in folder workingDir; false with a reason in error.
+    // An installer still running from before is ended first.
+    bool Start(const std::string& exe, const std::string& workingDir, std::string* error);
+    DWORD Pid() const { return info_.dwProcessId; }
+    bool Running() const;
+    // The exit code, or -1 when the process did not end within timeoutMs.
+    long WaitExit(DWORD timeoutMs = kWaitMs);
+    // Ends the process by force if it still runs.
+    void Stop();
+
+private:
+    PROCESS_INFORMATION info_ = {};
+};
+
+// Kinds of top-level window an installer shows.
+bool IsWelcomeDialog(HWND window);
+bool IsReplaceDialog(HWND window);
+bool IsFolderDialog(HWND window);
+bool IsProgressDialog(HWND window);
+bool IsMessageBox(HWND window);
+bool IsFolderBrowser(HWND window);
+
+// The first visible top-level window of process pid that matches, within timeoutMs; 0 if
+// none came (or the process ended first).
+HWND WaitForWindow(const Installer& installer, const std::function<bool(HWND)>& match,
+                   DWORD timeoutMs = kWaitMs);
+// True once no window of the process matches, within timeoutMs.
+bool WaitGone(const Installer& installer, const std::function<bool(HWND)>& match,
+              DWORD timeoutMs = kWaitMs);
+// True when no window of the process matches for the whole of periodMs.
+bool StaysAbsent(const Installer& installer, const std::function<bool(HWND)>& match,
+                 DWORD periodMs);
+
+// Texts in UTF-8, read through the Unicode interface so the ANSI conversion is tested too.
+std::string WindowText(HWND window);
+std::string ItemText(HWND dialog, int id);
+std::string MessageBoxText(HWND box);
+std::vector<std::string> ListRows(HWND list);
+void SetItemText(HWND dialog, int id, const std::string& text);
+
+// Posted, never sent: a command that opens a modal box would block the test otherwise.
+void PostCommand(HWND dialog, int id);
+void PostKey(HWND window, UINT virtualKey);
+
+// Runs a command line to its end; its exit code, or -1 when it could not start or end in time.
+long RunToEnd(const std::string& commandLine, DWORD timeoutMs = kWaitMs);
+
+// A child window of window whose text is exactly text, or 0.
+HWND FindChildWithText(HWND window, const std::string& text);
+
+// Waits for a message box, checks nothing, returns it (0 on timeout).
+HWND WaitForMessageBox(const Installer& installer, DWORD timeoutMs = kWaitMs);
+
+// Files and folders (UTF-8 Windows paths).
+bool FileExists(const std::string& path);
+bool FolderExists(const std::string& path);
+std::string ReadFileText(const std::string& path);  // whole file as bytes
+bool WriteFileText(const std::string& path, const std::string& bytes);
+void RemoveTree(const std::string& path);
+bool MakeFolders(const std::string& path);
+
+// Registry of the local machine; a value that is absent reads as "no value".
+bool SetMachineString(const std::string& key, const std::string& name, const std::string& value,
+                      DWORD type = REG_SZ);
+bool DeleteMachineValue(const std::string& key, const std::string& name);
+bool ReadMachineString(const std::string& key, const std::string& name, std::string* value);
+
+// Environment of the run: where the packages are, and the optional fixtures.
+std::string EnvOr(const char* name, const std::string& fallback);
+// The Windows path (on Wine's Z: drive) of the Unix path in environment variable name.
+std::string EnvPath(const char* name);
+std::string PackagePath(const std::string& name);  // ...\<name>\Setup.exe
+std::string SampleSetupPath();
+std::string PackageSourcePath(const std::string& relative);  // a file of tests/packages/files
+std::string BuiltProbePath();
+
+#endif

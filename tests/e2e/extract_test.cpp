@@ -1,0 +1,104 @@
+// Writing the files behind the progress dialog: exact bytes, and every way a file can fail.
+#include "installer_test.h"
+
+namespace {
+
+class Extraction : public InstallerTest {
+protected:
+    ScopedMachineValue appPath_{std::string(kAppPaths) + "Probe.exe", ""};
+    void SetUp() override {
+        InstallerTest::SetUp();
+        ASSERT_TRUE(appPath_.Delete());
+    }
+    // Installs the probe package into folder and expects the failure on data.bin, the
+    // second file: Probe.exe before it written, the subfolder files after it not.
+    void ExpectCannotWriteDataBin(const std::string& folder);
+};
+
+const char kCaption[] = "Установка - Probe";
+
+void Extraction::ExpectCannotWriteDataBin(const std::string& folder) {
+    Start("probe");
+    AcceptWelcome();
+    ChooseFolder(folder);
+    HWND progress = Await(IsProgressDialog, "progress dialog");
+    ASSERT_NE(progress, nullptr);
+    HWND box = WaitForMessageBox(installer_);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(WindowText(progress), kCaption);
+    EXPECT_EQ(ItemText(progress, 102), "Запись: data.bin ...");
+
+    // Esc and Enter do not close the progress dialog, not even while a message is up.
+    PostKey(progress, VK_ESCAPE);
+    PostKey(progress, VK_RETURN);
+    PostCommand(progress, IDCANCEL);
+    PostCommand(progress, IDOK);
+    Sleep(300);
+    EXPECT_TRUE(IsWindowVisible(progress));
+
+    ExpectMessage("Ошибка: Нельзя записать в '" + folder + "\\data.bin'\nВозможно Windows использует файл.",
+                  progress, kCaption);
+    EXPECT_TRUE(IsWindowVisible(progress)) << "the failure ends the process with the dialog up";
+    ExpectMessage(kFailed, progress, kCaption);
+    ExpectExit(1);
+    EXPECT_TRUE(ReadFileText(folder + "\\Probe.exe") == ReadFileText(BuiltProbePath()));
+    EXPECT_FALSE(FileExists(folder + "\\Sub\\Data File-1.txt"));
+}
+
+TEST_F(Extraction, AFileHeldOpenByAnotherProcessCannotBeWritten) {
+    std::string folder = scratch_ + "\\Held";
+    ASSERT_TRUE(MakeFolders(folder));
+    ASSERT_TRUE(WriteFileText(folder + "\\data.bin", "in use"));
+    HANDLE held = CreateFileA((folder + "\\data.bin").c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ExpectCannotWriteDataBin(folder);
+    CloseHandle(held);
+    EXPECT_EQ(ReadFileText(folder + "\\data.bin"), "in use");
+}
+
+TEST_F(Extraction, AReadOnlyTargetCannotBeWritten) {
+    // The run script makes this folder's data.bin immutable: as root, Wine would write
+    // through a file that is merely read-only.
+    std::string folder = EnvOr("E2E_READONLY_DIR", "");
+    if (folder.empty()) GTEST_SKIP() << EnvOr("E2E_READONLY_SKIP", "E2E_READONLY_DIR is not set");
+    ExpectCannotWriteDataBin(folder);
+    DeleteFileA((folder + "\\Probe.exe").c_str());
+}
+
+TEST_F(Extraction, AListedFileWithoutPayloadStopsTheSetupThere) {
+    std::string folder = scratch_ + "\\NoPayload";
+    Start("no_payload");
+    AcceptWelcome();
+    ChooseFolder(folder);
+    HWND progress = Await(IsProgressDialog, "progress dialog");
+    ASSERT_NE(progress, nullptr);
+    ExpectMessage("Ошибка: Нет 'missing.txt'\nВозможно поврежден Setup.exe.", progress,
+                  "Установка - NoPayload");
+    ExpectMessage(kFailed, progress, "Установка - NoPayload");
+    ExpectExit(1);
+    EXPECT_EQ(ReadFileText(folder + "\\first.txt"), ReadFileText(PackageSourcePath("first.txt")));
+    EXPECT_FALSE(FileExists(folder + "\\missing.txt"));
+    EXPECT_FALSE(FileExists(folder + "\\third.txt"));
+}
+
+TEST_F(Extraction, AFullDiskFailsInsteadOfLeavingATruncatedFile) {
+    // A small tmpfs the run script mounts as a Wine drive; Wine's WriteFile reports
+    // success there with fewer bytes written.
+    std::string drive = EnvOr("E2E_FULL_DRIVE", "");
+    if (drive.empty()) GTEST_SKIP() << EnvOr("E2E_FULL_DRIVE_SKIP", "E2E_FULL_DRIVE is not set");
+    std::string folder = drive + "\\Full";
+    RemoveTree(folder);
+    Start("big");
+    AcceptWelcome();
+    ChooseFolder(folder);
+    HWND progress = Await(IsProgressDialog, "progress dialog");
+    ASSERT_NE(progress, nullptr);
+    ExpectMessage("Ошибка: Нельзя записать в '" + folder + "\\big.bin'\nВозможно Windows использует файл.",
+                  progress, "Установка - Big");
+    ExpectMessage(kFailed, progress, "Установка - Big");
+    ExpectExit(1);
+    RemoveTree(folder);
+}
+
+}  // namespace

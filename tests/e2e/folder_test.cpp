@@ -1,0 +1,172 @@
+// Settling the install folder: the replace question, the folder dialog, the browser, folder creation.
+#include "installer_test.h"
+
+#include <shlobj.h>
+
+namespace {
+
+class InstallFolder : public InstallerTest {
+protected:
+    ScopedMachineValue appPath_{std::string(kAppPaths) + "Probe.exe", ""};
+    ScopedMachineValue programFiles_{kCurrentVersion, "ProgramFilesDir"};
+    void SetUp() override {
+        InstallerTest::SetUp();
+        ASSERT_TRUE(appPath_.Delete());
+    }
+};
+
+const char kCaption[] = "Установка - Probe";
+
+TEST_F(InstallFolder, ReplaceDaKeepsTheFoundFolderAndSkipsTheFolderDialog) {
+    std::string previous = scratch_ + "\\Earlier";
+    ASSERT_TRUE(appPath_.Set(previous + "\\Probe.exe"));
+    Start("probe");
+    AcceptWelcome();
+    HWND replace = Await(IsReplaceDialog, "replace dialog");
+    ASSERT_NE(replace, nullptr);
+    EXPECT_EQ(WindowText(replace), kCaption);
+
+    // Esc, Enter, and the commands they stand for leave the question open.
+    PostKey(replace, VK_ESCAPE);
+    PostKey(replace, VK_RETURN);
+    PostCommand(replace, IDCANCEL);
+    PostCommand(replace, IDOK);
+    EXPECT_TRUE(StaysAbsent(
+        installer_, [](HWND w) { return IsFolderDialog(w) || IsMessageBox(w) || IsProgressDialog(w); },
+        500));
+    ASSERT_TRUE(IsWindowVisible(replace));
+
+    PostCommand(replace, IDYES);
+    EXPECT_TRUE(StaysAbsent(installer_, IsFolderDialog, 300));
+    ExpectExit(0);
+    ExpectProbeFilesIn(previous);
+}
+
+TEST_F(InstallFolder, ReplaceNetProposesTheDefaultFolderAndFolderNetCancels) {
+    ASSERT_TRUE(appPath_.Set(scratch_ + "\\Earlier\\Probe.exe"));
+    ASSERT_TRUE(programFiles_.Set(scratch_ + "\\Programs"));
+    Start("probe");
+    AcceptWelcome();
+    HWND replace = Await(IsReplaceDialog, "replace dialog");
+    ASSERT_NE(replace, nullptr);
+    PostCommand(replace, IDNO);
+    HWND folder = Await(IsFolderDialog, "folder dialog");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(WindowText(folder), kCaption);
+    EXPECT_EQ(ItemText(folder, 101), scratch_ + "\\Programs\\Probe");
+    PostCommand(folder, IDCANCEL);
+    ExpectMessage(kCancelled, folder, kCaption);
+    ExpectExit(0);
+    EXPECT_FALSE(FolderExists(scratch_ + "\\Earlier"));
+}
+
+TEST_F(InstallFolder, WithoutProgramFilesDirTheFallbackIsProposedAndEscCancels) {
+    ASSERT_TRUE(programFiles_.Delete());
+    Start("probe");
+    AcceptWelcome();
+    HWND folder = Await(IsFolderDialog, "folder dialog");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(ItemText(folder, 101), "c:\\Program Files\\Probe");
+    PostKey(folder, VK_ESCAPE);
+    ExpectMessage(kCancelled, folder, kCaption);
+    ExpectExit(0);
+}
+
+TEST_F(InstallFolder, AnEditedFolderIsCreatedWithTheSubfoldersInOrder) {
+    Start("probe");
+    AcceptWelcome();
+    ChooseFolder(scratch_ + "\\Edited");
+    ExpectExit(0);
+    ExpectProbeFilesIn(scratch_ + "\\Edited");
+}
+
+TEST_F(InstallFolder, TwoMissingLevelsCannotBeCreated) {
+    Start("probe");
+    AcceptWelcome();
+    ChooseFolder(scratch_ + "\\Missing\\Level");
+    ExpectMessage("Ошибка: Нельзя создать папку назначения", nullptr, kCaption);
+    ExpectMessage(kFailed, nullptr, kCaption);
+    ExpectExit(1);
+    EXPECT_FALSE(FolderExists(scratch_ + "\\Missing"));
+}
+
+TEST_F(InstallFolder, ReinstallReplacesListedFilesAndKeepsTheRest) {
+    std::string target = scratch_ + "\\Again";
+    Start("probe");
+    AcceptWelcome();
+    ChooseFolder(target);
+    ExpectExit(0);
+    ASSERT_TRUE(WriteFileText(target + "\\data.bin", "changed"));
+    ASSERT_TRUE(WriteFileText(target + "\\mine.txt", "the user's own"));
+
+    Start("probe");
+    AcceptWelcome();
+    ChooseFolder(target);
+    EXPECT_TRUE(StaysAbsent(installer_, IsMessageBox, 300));
+    ExpectExit(0);
+    ExpectProbeFilesIn(target);
+    EXPECT_EQ(ReadFileText(target + "\\mine.txt"), "the user's own");
+}
+
+std::string DesktopFolder() {
+    wchar_t path[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, path);
+    char utf8[MAX_PATH * 3] = {};
+    WideCharToMultiByte(CP_UTF8, 0, path, -1, utf8, sizeof utf8, nullptr, nullptr);
+    return utf8;
+}
+
+// Opens the browser from the folder dialog; 0 if it did not come up.
+HWND OpenBrowser(const Installer& installer, HWND folder) {
+    PostCommand(folder, 104);
+    return WaitForWindow(installer, IsFolderBrowser);
+}
+
+TEST_F(InstallFolder, BrowserWithoutAChoiceChangesNothingAndAnEditAfterAChoiceWins) {
+    ASSERT_TRUE(programFiles_.Set(scratch_ + "\\Programs"));
+    Start("probe");
+    AcceptWelcome();
+    HWND folder = Await(IsFolderDialog, "folder dialog");
+    ASSERT_NE(folder, nullptr);
+    const std::string proposal = scratch_ + "\\Programs\\Probe";
+
+    HWND browser = OpenBrowser(installer_, folder);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_NE(FindChildWithText(browser, "Выберите папку для установки туда Probe..."), nullptr);
+    PostCommand(browser, IDCANCEL);
+    ASSERT_TRUE(WaitGone(installer_, IsFolderBrowser));
+    EXPECT_EQ(ItemText(folder, 101), proposal);
+
+    browser = OpenBrowser(installer_, folder);
+    ASSERT_NE(browser, nullptr);
+    PostCommand(browser, IDOK);
+    ASSERT_TRUE(WaitGone(installer_, IsFolderBrowser));
+    EXPECT_EQ(ItemText(folder, 101), DesktopFolder());
+
+    SetItemText(folder, 101, scratch_ + "\\AfterBrowsing");
+    PostCommand(folder, IDOK);
+    ExpectExit(0);
+    ExpectProbeFilesIn(scratch_ + "\\AfterBrowsing");
+}
+
+TEST_F(InstallFolder, ABrowsedFolderTakesTheFilesWithoutAProductSubfolder) {
+    const std::string desktop = DesktopFolder();
+    ASSERT_FALSE(desktop.empty());
+    ASSERT_FALSE(FileExists(desktop + "\\Probe.exe")) << "left over from an earlier run";
+    Start("probe");
+    AcceptWelcome();
+    HWND folder = Await(IsFolderDialog, "folder dialog");
+    ASSERT_NE(folder, nullptr);
+    HWND browser = OpenBrowser(installer_, folder);
+    ASSERT_NE(browser, nullptr);
+    PostCommand(browser, IDOK);
+    ASSERT_TRUE(WaitGone(installer_, IsFolderBrowser));
+    PostCommand(folder, IDOK);
+    ExpectExit(0);
+    ExpectProbeFilesIn(desktop);
+    EXPECT_FALSE(FolderExists(desktop + "\\Probe"));
+    for (const char* name : {"\\Probe.exe", "\\data.bin"}) DeleteFileA((desktop + name).c_str());
+    RemoveTree(desktop + "\\Sub");
+}
+
+}  // namespace

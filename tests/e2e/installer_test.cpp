@@ -1,0 +1,94 @@
+// The fixture of the Windows-side tests.
+#include "installer_test.h"
+
+const char kCancelled[] = "Установка была отменена!";
+const char kFailed[] = "Установка не состоялась!";
+const char kAppPaths[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+const char kCurrentVersion[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+
+ScopedMachineValue::ScopedMachineValue(std::string key, std::string name)
+    : key_(std::move(key)), name_(std::move(name)) {
+    std::string value;
+    if (ReadMachineString(key_, name_, &value)) previous_ = value;
+}
+
+ScopedMachineValue::~ScopedMachineValue() {
+    if (previous_) SetMachineString(key_, name_, *previous_);
+    else DeleteMachineValue(key_, name_);
+}
+
+bool ScopedMachineValue::Set(const std::string& value, DWORD type) {
+    return SetMachineString(key_, name_, value, type);
+}
+
+bool ScopedMachineValue::Delete() { return DeleteMachineValue(key_, name_); }
+
+void InstallerTest::SetUp() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    scratch_ = std::string("C:\\e2e\\") + info->test_suite_name() + "." + info->name();
+    RemoveTree(scratch_);
+    ASSERT_TRUE(MakeFolders(scratch_)) << scratch_;
+    DeleteFileW(L"C:\\e2e\\launch.log");
+}
+
+void InstallerTest::TearDown() {
+    // The installer ends before its folder goes, so nothing of it is left running.
+    installer_.Stop();
+    RemoveTree(scratch_);
+}
+
+void InstallerTest::Start(const std::string& setupExe) {
+    std::string path = setupExe.find('\\') == std::string::npos ? PackagePath(setupExe) : setupExe;
+    ASSERT_TRUE(FileExists(path)) << path;
+    std::string error;
+    ASSERT_TRUE(installer_.Start(path, scratch_, &error)) << error;
+}
+
+HWND InstallerTest::Await(bool (*kind)(HWND), const char* what) {
+    HWND window = WaitForWindow(installer_, kind, Budget());
+    EXPECT_NE(window, nullptr) << "no " << what << " appeared";
+    return window;
+}
+
+void InstallerTest::AcceptWelcome() {
+    HWND welcome = Await(IsWelcomeDialog, "welcome dialog");
+    ASSERT_NE(welcome, nullptr);
+    PostCommand(welcome, IDOK);
+}
+
+void InstallerTest::ChooseFolder(const std::string& folder) {
+    HWND dialog = Await(IsFolderDialog, "folder dialog");
+    ASSERT_NE(dialog, nullptr);
+    SetItemText(dialog, 101, folder);
+    ASSERT_EQ(ItemText(dialog, 101), folder);
+    PostCommand(dialog, IDOK);
+}
+
+void InstallerTest::ExpectMessage(const std::string& text, HWND owner, const std::string& caption) {
+    HWND box = WaitForMessageBox(installer_, Budget());
+    ASSERT_NE(box, nullptr) << "no message box for: " << text;
+    EXPECT_EQ(MessageBoxText(box), text);
+    EXPECT_EQ(WindowText(box), caption);
+    EXPECT_EQ(GetWindow(box, GW_OWNER), owner);
+    PostCommand(box, IDOK);
+    // The next box may reuse nothing of this one; wait until this one is gone.
+    DWORD start = GetTickCount();
+    while (IsWindow(box) && IsWindowVisible(box) && GetTickCount() - start < kWaitMs) Sleep(20);
+    EXPECT_FALSE(IsWindow(box) && IsWindowVisible(box)) << "message box did not close";
+}
+
+void InstallerTest::ExpectExit(long code) { EXPECT_EQ(installer_.WaitExit(Budget()), code); }
+
+void InstallerTest::ExpectProbeFilesIn(const std::string& folder) {
+    const std::pair<const char*, std::string> files[] = {
+        {"Probe.exe", BuiltProbePath()},
+        {"data.bin", PackageSourcePath("data.bin")},
+        {"Sub\\Data File-1.txt", PackageSourcePath("Sub/Data File-1.txt")},
+        {"Sub\\Deep\\note.txt", PackageSourcePath("Sub/Deep/note.txt")},
+    };
+    for (const auto& [name, source] : files) {
+        std::string expected = ReadFileText(source);
+        ASSERT_EQ(expected.rfind("<missing", 0), std::string::npos) << source;
+        EXPECT_TRUE(ReadFileText(folder + "\\" + name) == expected) << folder << "\\" << name;
+    }
+}

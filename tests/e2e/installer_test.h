@@ -1,0 +1,55 @@
+// The fixture of the Windows-side tests: a scratch folder per test, one installer, and the common steps.
+#ifndef TESTS_E2E_INSTALLER_TEST_H
+#define TESTS_E2E_INSTALLER_TEST_H
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "driver.h"
+
+extern const char kCancelled[];
+extern const char kFailed[];
+extern const char kAppPaths[];
+extern const char kCurrentVersion[];
+
+// Sets a machine value for one test and puts back what was there before.
+class ScopedMachineValue {
+public:
+    ScopedMachineValue(std::string key, std::string name);
+    ~ScopedMachineValue();
+    bool Set(const std::string& value, DWORD type = REG_SZ);
+    bool Delete();
+
+private:
+    std::string key_, name_;
+    std::optional<std::string> previous_;
+};
+
+class InstallerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the installer of a test package (or a full path to a Setup.exe).
+    void Start(const std::string& setupExe);
+    HWND Await(bool (*kind)(HWND), const char* what);
+    // The welcome dialog: accept it.
+    void AcceptWelcome();
+    // The folder dialog: type folder into the field and press Да.
+    void ChooseFolder(const std::string& folder);
+    // A message box with exactly this text, owned by owner: check its title and press OK.
+    void ExpectMessage(const std::string& text, HWND owner, const std::string& caption);
+    // Expects the whole process to end with this code.
+    void ExpectExit(long code);
+    // The files the probe package installs, compared byte for byte below folder.
+    void ExpectProbeFilesIn(const std::string& folder);
+
+    // How long a step may still wait: once the test has failed, nothing more is awaited.
+    DWORD Budget() const { return HasFailure() ? 0 : kWaitMs; }
+
+    std::string scratch_;  // C:\e2e\<test name>, made fresh for each test
+    Installer installer_;
+};
+
+#endif

@@ -1,0 +1,88 @@
+// The welcome dialog: caption, greeting, the notice rows, and its Да, Нет and Esc.
+#include "installer_test.h"
+
+namespace {
+
+class WelcomeDialog : public InstallerTest {};
+
+std::vector<std::string> NoticeRows(const std::string& text) {
+    std::vector<std::string> rows;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (end == start) break;
+        rows.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return rows;
+}
+
+TEST_F(WelcomeDialog, ShowsCaptionGreetingAndEveryNoticeRowThenDaGoesOn) {
+    ScopedMachineValue appPath(std::string(kAppPaths) + "Orvanta.exe", "");
+    ASSERT_TRUE(appPath.Delete());
+    Start(SampleSetupPath());
+    HWND welcome = Await(IsWelcomeDialog, "welcome dialog");
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_EQ(WindowText(welcome), "Установка - Orvanta");
+    EXPECT_EQ(ItemText(welcome, 105), "Добро пожаловать в Orvanta!");
+    std::string notice = ReadFileText(EnvPath("E2E_SAMPLE_NOTICE"));
+    std::vector<std::string> expected = NoticeRows(notice);
+    ASSERT_EQ(expected.size(), 40u);
+    EXPECT_EQ(ListRows(GetDlgItem(welcome, 100)), expected);
+
+    // Selecting rows, even with a double click, changes nothing.
+    HWND list = GetDlgItem(welcome, 100);
+    SendMessageW(list, LB_SETSEL, TRUE, -1);
+    PostMessageW(welcome, WM_COMMAND, MAKEWPARAM(100, LBN_SELCHANGE), (LPARAM)list);
+    PostMessageW(welcome, WM_COMMAND, MAKEWPARAM(100, LBN_DBLCLK), (LPARAM)list);
+    EXPECT_TRUE(StaysAbsent(installer_, IsFolderDialog, 400));
+    EXPECT_TRUE(IsWindowVisible(welcome));
+
+    PostCommand(welcome, IDOK);
+    HWND folder = Await(IsFolderDialog, "folder dialog");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_FALSE(IsWindow(welcome) && IsWindowVisible(welcome));
+}
+
+struct NoticeCase {
+    const char* package;
+    const char* caption;
+    std::vector<std::string> rows;
+};
+
+TEST_F(WelcomeDialog, NoticeRowsEndAtTheFirstEmptyLineAndNeNetCancels) {
+    const NoticeCase cases[] = {
+        {"notice_gap", "Установка - Gap", {"first row", "second row"}},
+        {"notice_leading", "Установка - Leading", {}},
+        {"notice_nofinal", "Установка - NoFinal", {"row one", "row two", "last row"}},
+        {"notice_none", "Установка - NoNotice", {}},
+    };
+    for (const NoticeCase& c : cases) {
+        SCOPED_TRACE(c.package);
+        Start(c.package);
+        HWND welcome = Await(IsWelcomeDialog, "welcome dialog");
+        ASSERT_NE(welcome, nullptr);
+        EXPECT_EQ(ListRows(GetDlgItem(welcome, 100)), c.rows);
+        PostCommand(welcome, IDCANCEL);
+        ExpectMessage(kCancelled, welcome, c.caption);
+        ExpectExit(0);
+    }
+}
+
+TEST_F(WelcomeDialog, EscCancelsTheSetup) {
+    Start(SampleSetupPath());
+    HWND welcome = Await(IsWelcomeDialog, "welcome dialog");
+    ASSERT_NE(welcome, nullptr);
+    PostKey(welcome, VK_ESCAPE);
+    ExpectMessage(kCancelled, welcome, "Установка - Orvanta");
+    ExpectExit(0);
+}
+
+TEST_F(WelcomeDialog, AnEmptyNoticeStillLetsTheSetupGoOn) {
+    Start("notice_none");
+    AcceptWelcome();
+    EXPECT_NE(Await(IsFolderDialog, "folder dialog"), nullptr);
+}
+
+}  // namespace
