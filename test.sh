@@ -40,7 +40,8 @@ for n in $(seq 91 190); do
 done
 [ -n "${DISPLAY:-}" ] && [ -n "$xvfb_pid" ] || { echo "no free X display for Xvfb" >&2; exit 1; }
 
-# A persistent wineserver keeps every test's Wine start short; cleanup stops it.
-timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; exit 1; }
-wineserver -p
+# A persistent wineserver keeps every test's Wine start short; cleanup stops it. Its output
+# goes to a file, so it holds no pipe of whoever runs this script.
+wineserver -p >"$work/wineserver.log" 2>&1 </dev/null
+timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 </dev/null || { cat "$work/wineboot.log" >&2; exit 1; }
 ctest --test-dir build --output-on-failure --timeout 900
