@@ -42,6 +42,7 @@ done
 
 # A persistent wineserver keeps every test's Wine start short; cleanup stops it. Its output
 # goes to a file, so it holds no pipe of whoever runs this script.
-wineserver -p >"$work/wineserver.log" 2>&1 </dev/null
+mkdir -p "$WINEPREFIX"
+wineserver -p >"$work/wineserver.log" 2>&1 </dev/null || { cat "$work/wineserver.log" >&2; exit 1; }
 timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 </dev/null || { cat "$work/wineboot.log" >&2; exit 1; }
 ctest --test-dir build --output-on-failure --timeout 900
