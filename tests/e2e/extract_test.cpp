@@ -101,4 +101,33 @@ TEST_F(Extraction, AFullDiskFailsInsteadOfLeavingATruncatedFile) {
     RemoveTree(folder);
 }
 
+TEST_F(Extraction, ATargetPathThatCannotBeHeldWholeIsNeverWrittenCut) {
+    // 245 characters: folder, backslash and "Probe.exe" just fill the 255 characters a
+    // target path may have; "Sub\Data File-1.txt" does not fit behind it.
+    std::string folder = scratch_ + "\\";
+    while (folder.size() < 245) folder += 'p';
+    ASSERT_EQ(folder.size(), 245u);
+    Start("probe");
+    AcceptWelcome();
+    ChooseFolder(folder);
+    HWND progress = Await(IsProgressDialog, "progress dialog");
+    ASSERT_NE(progress, nullptr);
+    // The message itself is cut to its buffer, which is allowed for a text.
+    const std::string prefix = "Ошибка: Нельзя записать в '";
+    ExpectMessage(prefix + folder.substr(0, 255 - 27), progress, kCaption);
+    ExpectMessage(kFailed, progress, kCaption);
+    ExpectExit(1);
+    EXPECT_TRUE(ReadFileText(folder + "\\Probe.exe") == ReadFileText(BuiltProbePath()));
+    EXPECT_TRUE(ReadFileText(folder + "\\data.bin") == ReadFileText(PackageSourcePath("data.bin")));
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\Sub\\*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    int entries = 0;
+    do {
+        entries += std::string(found.cFileName) != "." && std::string(found.cFileName) != "..";
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    EXPECT_EQ(entries, 1) << "only Sub\\Deep, no file under a cut name";
+}
+
 }  // namespace
