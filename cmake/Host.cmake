@@ -8,11 +8,32 @@ ExternalProject_Add(win32
     CMAKE_ARGS
         "-DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw32.cmake"
         "-DCMAKE_BUILD_TYPE=Release"
-        "-DSETUP_SAMPLE_OUTPUT_DIR=${CMAKE_BINARY_DIR}"
+        "-DSETUP_KIT_DIR=${CMAKE_BINARY_DIR}/share/mkinstaller"
         "-DSETUP_BUILD_TESTS=${SETUP_BUILD_TESTS}"
     INSTALL_COMMAND ""
     BUILD_ALWAYS TRUE
     USES_TERMINAL_BUILD TRUE)
+
+# The builder, and the sample's Setup.exe made with it from the sample's description. The
+# sample's own Orvanta.exe comes from the cross build, so the description is staged with it.
+add_executable(mkinstaller
+    tools/mkinstaller.cpp tools/package.cpp tools/codepage.cpp tools/sha256.cpp
+    engine/rules.cpp engine/text.cpp)
+target_include_directories(mkinstaller PRIVATE engine)
+target_compile_options(mkinstaller PRIVATE -Wall -Wextra)
+set_target_properties(mkinstaller PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+install(TARGETS mkinstaller DESTINATION bin)
+install(DIRECTORY "${CMAKE_BINARY_DIR}/share/mkinstaller" DESTINATION share)
+
+set(SAMPLE_STAGE "${CMAKE_BINARY_DIR}/sample")
+add_custom_target(sample_setup ALL
+    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${SAMPLE_STAGE}"
+    COMMAND "${CMAKE_COMMAND}" -E copy_directory "${PROJECT_SOURCE_DIR}/samples/orvanta" "${SAMPLE_STAGE}"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${CMAKE_BINARY_DIR}/win32/samples/orvanta/Orvanta.exe"
+        "${SAMPLE_STAGE}/files/Orvanta.exe"
+    COMMAND mkinstaller "${SAMPLE_STAGE}/package.ini" -o "${CMAKE_BINARY_DIR}/Setup.exe"
+    VERBATIM)
+add_dependencies(sample_setup mkinstaller win32)
 
 if(SETUP_BUILD_TESTS)
     enable_testing()

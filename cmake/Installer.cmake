@@ -38,6 +38,21 @@ set_source_files_properties(engine/memory.cpp PROPERTIES
     COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
 
 add_library(setup_common_res OBJECT resources/setup.rc)
+
+# The kit mkinstaller builds installers from: the stub's code as one archive, the shared
+# resources compiled, the package template, and the link options used here too.
+set(SETUP_KIT_DIR "${CMAKE_BINARY_DIR}/kit" CACHE PATH "Where the kit for mkinstaller goes")
+add_library(setup_stub_archive STATIC $<TARGET_OBJECTS:setup_stub>)
+set_target_properties(setup_stub_archive PROPERTIES
+    OUTPUT_NAME setup_stub ARCHIVE_OUTPUT_DIRECTORY "${SETUP_KIT_DIR}")
+string(REPLACE ";" "\n" link_lines "${SETUP_STUB_LINK_OPTIONS}")
+file(GENERATE OUTPUT "${SETUP_KIT_DIR}/link-options.txt" CONTENT "${link_lines}\n")
+add_custom_target(setup_kit ALL
+    COMMAND "${CMAKE_COMMAND}" -E copy $<TARGET_OBJECTS:setup_common_res> "${SETUP_KIT_DIR}/common-resources.o"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${CMAKE_CURRENT_SOURCE_DIR}/resources/package.rc.in"
+        "${CMAKE_CURRENT_SOURCE_DIR}/resources/ids.h" "${SETUP_KIT_DIR}"
+    DEPENDS setup_stub_archive setup_common_res
+    VERBATIM)
 target_include_directories(setup_common_res PRIVATE resources)
 set_property(SOURCE resources/setup.rc APPEND PROPERTY OBJECT_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/resources/setup.ico ${CMAKE_CURRENT_SOURCE_DIR}/resources/ids.h)
@@ -133,6 +148,8 @@ function(add_installer target)
     string(REPLACE "@PACKAGE_DESCRIPTION@" "${description}" script "${script}")
     string(REPLACE "@PACKAGE_COPYRIGHT@" "${copyright}" script "${script}")
     string(REPLACE "@PACKAGE_PAYLOADS@" "${payloads}" script "${script}")
+    string(REPLACE "@PACKAGE_VERSION@" "6, 0, 0, 0" script "${script}")
+    string(REPLACE "@PACKAGE_VERSION_STRING@" "6.0" script "${script}")
     set(rc "${CMAKE_CURRENT_BINARY_DIR}/${target}_package.rc")
     file(GENERATE OUTPUT "${rc}" CONTENT "${script}")
 

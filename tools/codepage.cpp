@@ -1,0 +1,91 @@
+// Code page conversion through iconv, and full Unicode upper-casing of resource names.
+#include "codepage.h"
+
+#include <iconv.h>
+
+#include <locale.h>
+#include <wctype.h>
+
+namespace {
+
+std::string IconvName(unsigned codePage) {
+    if (codePage == 65001) return "UTF-8";
+    return "CP" + std::to_string(codePage);
+}
+
+std::u32string Decode(const std::string& s) {
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = s[i];
+        char32_t cp;
+        int extra;
+        if (c < 0x80) cp = c, extra = 0;
+        else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, extra = 1;
+        else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, extra = 2;
+        else cp = c & 0x07, extra = 3;
+        ++i;
+        for (int k = 0; k < extra && i < s.size(); ++k, ++i) cp = cp << 6 | (s[i] & 0x3F);
+        out.push_back(cp);
+    }
+    return out;
+}
+
+std::string Encode(const std::u32string& s) {
+    std::string out;
+    for (char32_t cp : s) {
+        if (cp < 0x80) out += char(cp);
+        else if (cp < 0x800) out += char(0xC0 | cp >> 6), out += char(0x80 | (cp & 0x3F));
+        else if (cp < 0x10000)
+            out += char(0xE0 | cp >> 12), out += char(0x80 | (cp >> 6 & 0x3F)),
+                out += char(0x80 | (cp & 0x3F));
+        else
+            out += char(0xF0 | cp >> 18), out += char(0x80 | (cp >> 12 & 0x3F)),
+                out += char(0x80 | (cp >> 6 & 0x3F)), out += char(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+}  // namespace
+
+bool CodePageKnown(unsigned codePage) {
+    iconv_t cd = iconv_open(IconvName(codePage).c_str(), "UTF-8");
+    if (cd == (iconv_t)-1) return false;
+    iconv_close(cd);
+    return true;
+}
+
+bool ToCodePage(const std::string& utf8, unsigned codePage, std::string* out) {
+    iconv_t cd = iconv_open(IconvName(codePage).c_str(), "UTF-8");
+    if (cd == (iconv_t)-1) return false;
+    std::string result(utf8.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char* outPtr = &result[0];
+    size_t outLeft = result.size();
+    size_t done = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (done == (size_t)-1 || inLeft != 0) return false;
+    result.resize(result.size() - outLeft);
+    *out = result;
+    return true;
+}
+
+bool ValidUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = s[i];
+        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (extra < 0 || (extra == 1 && c < 0xC2)) return false;
+        ++i;
+        for (int k = 0; k < extra; ++k, ++i)
+            if (i >= s.size() || (s[i] & 0xC0) != 0x80) return false;
+    }
+    return true;
+}
+
+std::string UpperCase(const std::string& utf8) {
+    // towupper knows the letters beyond ASCII only under a UTF-8 locale.
+    static locale_t utf8Locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", (locale_t)0);
+    std::u32string text = Decode(utf8);
+    for (char32_t& c : text) c = (char32_t)towupper_l((wint_t)c, utf8Locale);
+    return Encode(text);
+}

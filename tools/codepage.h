@@ -1,0 +1,20 @@
+// Text in the target systems' ANSI code page, the form in which the installer reads its strings.
+#ifndef MKINSTALLER_CODEPAGE_H
+#define MKINSTALLER_CODEPAGE_H
+
+#include <string>
+
+// True when the code page is one this machine can convert to.
+bool CodePageKnown(unsigned codePage);
+
+// Converts UTF-8 text into the code page; false when a character has no place in it.
+bool ToCodePage(const std::string& utf8, unsigned codePage, std::string* out);
+
+// True when the bytes are well-formed UTF-8.
+bool ValidUtf8(const std::string& text);
+
+// Upper case in the sense of the resource lookup, which upper-cases every letter, not only
+// the ASCII ones.
+std::string UpperCase(const std::string& utf8);
+
+#endif

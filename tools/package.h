@@ -1,0 +1,42 @@
+// A package description read from its INI file, checked against what the installer can hold.
+#ifndef MKINSTALLER_PACKAGE_H
+#define MKINSTALLER_PACKAGE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Diagnostic {
+    std::string file;
+    int line = 0;
+    bool error = true;
+    std::string text;
+};
+
+struct PackageFile {
+    std::string entry;        // as stored, with backslashes (UTF-8)
+    std::string source;       // path on this machine
+    std::string payloadName;  // the mapped, fully upper-cased resource name (UTF-8)
+    uint64_t size = 0;
+    int line = 0;
+};
+
+struct Package {
+    std::string descriptionPath;
+    std::string productName, mainProgram, intro, notice;  // UTF-8; notice already normalised
+    std::string version = "6.0", description, copyright;
+    unsigned versionParts[4] = {6, 0, 0, 0};
+    unsigned codePage = 1251;
+    std::vector<std::string> folders;  // in creation order, with backslashes
+    std::vector<PackageFile> files;    // the main program first
+    uint64_t payloadBytes = 0;
+};
+
+// The largest total payload a 32-bit image can carry and still be loaded (see README).
+const uint64_t kMaxPayloadBytes = 1024ull * 1024 * 1024;
+
+// Reads and checks the description; every problem found becomes a diagnostic. The package
+// is usable only when no diagnostic is an error.
+void ReadPackage(const std::string& path, Package* package, std::vector<Diagnostic>* diagnostics);
+
+#endif
