@@ -36,6 +36,11 @@ add_custom_target(sample_setup ALL
 add_dependencies(sample_setup mkinstaller win32)
 
 if(SETUP_BUILD_TESTS)
+    add_custom_target(built_packages ALL
+        COMMAND "${PROJECT_SOURCE_DIR}/tests/packages/make_built_packages.sh"
+            $<TARGET_FILE:mkinstaller> "${PROJECT_SOURCE_DIR}" "${CMAKE_BINARY_DIR}"
+        VERBATIM)
+    add_dependencies(built_packages mkinstaller win32)
     enable_testing()
     add_subdirectory(tests/unit)
     add_subdirectory(tests/e2e)

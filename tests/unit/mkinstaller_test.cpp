@@ -189,3 +189,24 @@ TEST(Mkinstaller, BuildsTheSameBytesTwiceAndStoresTheNoticeAsTheListNeedsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The build signs a test package with a throwaway certificate (make_built_packages.sh).
+TEST(Mkinstaller, ASignedInstallerVerifiesAndThePasswordIsNeverShown) {
+    const std::string built = BUILT_PACKAGES;
+    auto verify = [&](const std::string& exe) {
+        std::string command = "osslsigncode verify -CAfile '" + built + "/cert.pem' -in '" + exe +
+                              "' >'" + built + "/verify.log' 2>&1";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    EXPECT_TRUE(verify(built + "/signed/Setup.exe")) << Slurp(built + "/verify.log");
+    EXPECT_NE(Slurp(built + "/verify.log").find("Signature verification: ok"), std::string::npos);
+    EXPECT_FALSE(verify(built + "/cyrillic/Setup.exe")) << "an unsigned file must not verify";
+    std::string log = Slurp(built + "/signing.log");
+    EXPECT_NE(log.find("sha256"), std::string::npos) << log;
+    EXPECT_EQ(log.find("throwaway-"), std::string::npos) << "the password was printed";
+}
+
+}  // namespace
