@@ -17,13 +17,14 @@ set(SETUP_STUB_LINK_OPTIONS
     -Wl,--no-insert-timestamp
     -Wl,--file-alignment,4096)
 
-set(SETUP_STUB_IMPORTS kernel32 user32 advapi32 shell32)
+set(SETUP_STUB_IMPORTS kernel32 user32 advapi32)
 
 add_library(setup_stub OBJECT
     engine/text.cpp
     engine/rules.cpp
     engine/memory.cpp
     engine/setup_state.cpp
+    engine/system_dlls.cpp
     engine/manifest.cpp
     engine/install_folder.cpp
     engine/extract.cpp

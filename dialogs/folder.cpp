@@ -5,6 +5,7 @@
 
 #include "ids.h"
 #include "setup_state.h"
+#include "system_dlls.h"
 #include "text.h"
 
 INT_PTR CALLBACK ReplaceDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
@@ -18,16 +19,28 @@ INT_PTR CALLBACK ReplaceDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     return 0;
 }
 
+typedef LPITEMIDLIST(WINAPI* BrowseFn)(LPBROWSEINFOA);
+typedef BOOL(WINAPI* PathFromListFn)(LPCITEMIDLIST, LPSTR);
+typedef HRESULT(WINAPI* GetMallocFn)(IMalloc**);
+
+// The shell is loaded here, from the system folder, not imported: a static import would be
+// resolved with its own dependencies before SetupMain runs, from the installer's folder too.
 bool BrowseForFolder(HWND owner, const char* title, char* out) {
+    HMODULE shell = LoadSystemDll("shell32.dll");
+    if (shell == 0) return false;
+    BrowseFn browseForFolder = (BrowseFn)(void*)GetProcAddress(shell, "SHBrowseForFolderA");
+    PathFromListFn pathFromList = (PathFromListFn)(void*)GetProcAddress(shell, "SHGetPathFromIDListA");
+    GetMallocFn getMalloc = (GetMallocFn)(void*)GetProcAddress(shell, "SHGetMalloc");
+    if (browseForFolder == 0 || pathFromList == 0 || getMalloc == 0) return false;
     BROWSEINFOA browse = {};
     browse.hwndOwner = owner;
     browse.lpszTitle = title;
     browse.ulFlags = BIF_RETURNONLYFSDIRS;
-    LPITEMIDLIST items = SHBrowseForFolderA(&browse);
+    LPITEMIDLIST items = browseForFolder(&browse);
     if (items == 0) return false;
-    SHGetPathFromIDListA(items, out);
+    pathFromList(items, out);
     IMalloc* allocator = 0;
-    if (SUCCEEDED(SHGetMalloc(&allocator))) {
+    if (SUCCEEDED(getMalloc(&allocator))) {
         allocator->Free(items);
         allocator->Release();
     }

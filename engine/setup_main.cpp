@@ -5,6 +5,7 @@
 #include "manifest.h"
 #include "rules.h"
 #include "setup_state.h"
+#include "system_dlls.h"
 #include "text.h"
 
 static const char kAppPathsPrefix[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
@@ -25,6 +26,7 @@ static void LaunchMainProgram() {
 }
 
 static int RunSetup() {
+    RestrictDllSearch();
     SetupState.Instance = GetModuleHandleA(0);
     CopyText(SetupState.AppPathsKey, sizeof SetupState.AppPathsKey, kAppPathsPrefix);
     LoadPackageNames();

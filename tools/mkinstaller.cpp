@@ -247,8 +247,7 @@ int Build(const Options& o, const Package& p) {
     std::vector<std::string> link = {gcc, "-o", linked};
     for (const std::string& option : ReadLines(kit + "/link-options.txt")) link.push_back(option);
     link.insert(link.end(), {"-Wl,--whole-archive", kit + "/libsetup_stub.a", "-Wl,--no-whole-archive",
-                             kit + "/common-resources.o", res, "-lkernel32", "-luser32", "-ladvapi32",
-                             "-lshell32"});
+                             kit + "/common-resources.o", res, "-lkernel32", "-luser32", "-ladvapi32"});
     if (Run(link) != 0) {
         std::fprintf(stderr, "mkinstaller: error: linking the installer failed\n");
         return 1;

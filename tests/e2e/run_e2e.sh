@@ -18,6 +18,7 @@ export E2E_SAMPLE_NOTICE=$E2E_SOURCE/samples/orvanta/notice.txt
 export E2E_SAMPLE_FILES=$E2E_SOURCE/samples/orvanta/files
 export E2E_ORVANTA=$E2E_BUILD/win32/samples/orvanta/Orvanta.exe
 export E2E_BUILT_PACKAGES=$E2E_BUILD/built-packages
+export E2E_PLANTED_DLL=$E2E_BUILD/win32/tests/packages/planted.dll
 
 fixtures=$(mktemp -d "${TMPDIR:-/tmp}/e2e-fixtures.XXXXXX")
 readonly_file=$WINEPREFIX/drive_c/e2e_fixtures/readonly/data.bin

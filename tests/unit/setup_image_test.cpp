@@ -55,7 +55,9 @@ TEST_F(SetupImage, ImportsOnlyTheNamedSystemServicesAndNoRuntimeOrHeap) {
         {"KERNEL32.DLL",
          {"GetModuleHandleA", "FindResourceA", "SizeofResource", "LoadResource", "LockResource",
           "CreateFileA", "WriteFile", "CloseHandle", "GetFileAttributesA", "CreateDirectoryA",
-          "WinExec", "Sleep", "ExitProcess", "lstrcpyA", "lstrcatA", "lstrlenA"}},
+          "WinExec", "Sleep", "ExitProcess", "lstrcpyA", "lstrcatA", "lstrlenA",
+          // DLLs from the system folder only, and the shell loaded from there on demand.
+          "GetProcAddress", "GetSystemDirectoryA", "LoadLibraryA"}},
         {"USER32.DLL",
          {"LoadStringA", "wsprintfA", "DialogBoxParamA", "EndDialog", "GetDlgItem", "SendMessageA",
           "PostMessageA", "SetWindowTextA", "SendDlgItemMessageA", "MessageBoxA", "LoadCursorA",
