@@ -1,0 +1,64 @@
+// libFuzzer target: the stub's pure rules and bounded helpers on arbitrary bytes, under ASan/UBSan.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "rules.h"
+#include "text.h"
+
+namespace {
+
+// An exactly sized copy with its terminator, so any read or write past it is caught.
+std::vector<char> Text(const uint8_t* data, size_t size) {
+    std::vector<char> text(data, data + size);
+    for (char& c : text)
+        if (c == 0) c = '\n';
+    text.push_back(0);
+    return text;
+}
+
+unsigned g_entries;
+unsigned LoadNothingAfterThree(unsigned id, char* buffer, unsigned capacity) {
+    return CopyText(buffer, capacity, id < 3 ? "entry" : ""), id < 3 ? 5 : 0;
+}
+void CountEntry(void*, char*) { ++g_entries; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const unsigned capacity = data[0] % 64;
+    std::vector<char> text = Text(data + 1, size - 1);
+    const char* source = text.data();
+
+    std::vector<char> out(capacity ? capacity : 1);
+    bool whole = CopyText(out.data(), capacity, source);
+    if (capacity && whole != (std::strlen(source) < capacity)) __builtin_trap();
+    if (capacity) {
+        AppendText(out.data(), capacity, source);
+        FormatText(out.data(), capacity, source, source, source);
+        if (std::strlen(out.data()) >= capacity) __builtin_trap();
+        MapResourceName(source, out.data(), capacity);
+    }
+
+    std::vector<char> path(text);
+    CutAfterLastSeparator(path.data());
+    std::vector<char> roomy(text.size() + 1);
+    std::memcpy(roomy.data(), text.data(), text.size());
+    EnsureTrailingBackslash(roomy.data(), (unsigned)roomy.size());
+    EnsureTrailingBackslash(path.data(), (unsigned)std::strlen(path.data()) + 1);
+
+    std::vector<char> rows(text);
+    char* cursor = rows.data();
+    while (TakeRow(&cursor)) {
+    }
+
+    std::vector<char> read(data + 1, data + size);
+    if (!read.empty()) TerminateReadText(read.data(), (unsigned)read.size(), capacity);
+
+    g_entries = 0;
+    char entry[8];
+    ForEachListEntry(0, entry, sizeof entry, LoadNothingAfterThree, CountEntry, nullptr);
+    if (g_entries != 3) __builtin_trap();
+    return 0;
+}
