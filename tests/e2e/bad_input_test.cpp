@@ -1,0 +1,200 @@
+// Values the installer does not control, at and past its buffers: each case with what must happen.
+#include "installer_test.h"
+
+namespace {
+
+class BadInput : public InstallerTest {
+protected:
+    ScopedMachineValue appPath_{std::string(kAppPaths) + "Probe.exe", ""};
+    ScopedMachineValue programFiles_{kCurrentVersion, "ProgramFilesDir"};
+    void SetUp() override {
+        InstallerTest::SetUp();
+        ASSERT_TRUE(appPath_.Delete());
+    }
+    // Starts the probe package and returns the folder dialog's proposal ("" if none came).
+    std::string ProposalShown(HWND* folder) {
+        Start("probe");
+        AcceptWelcome();
+        *folder = Await(IsFolderDialog, "folder dialog");
+        return *folder ? ItemText(*folder, 101) : "";
+    }
+    void CancelFolder(HWND folder) {
+        PostCommand(folder, IDCANCEL);
+        ExpectMessage(kCancelled, folder, kCaption);
+        ExpectExit(0);
+    }
+    static constexpr const char* kCaption = "Установка - Probe";
+};
+
+TEST_F(BadInput, AFolderTypedAt511CharactersHasNoRoomForItsBackslash) {
+    std::string folder = scratch_ + "\\";
+    while (folder.size() < 511) folder += 'f';
+    Start("probe");
+    AcceptWelcome();
+    ChooseFolder(folder);
+    ExpectMessage("Ошибка: Нельзя создать папку назначения", nullptr, kCaption);
+    ExpectMessage(kFailed, nullptr, kCaption);
+    ExpectExit(1);
+}
+
+// A path of exactly length characters: prefix, padding, then suffix.
+std::string PathOfLength(const std::string& prefix, const std::string& suffix, size_t length) {
+    return prefix + std::string(length - prefix.size() - suffix.size(), 'd') + suffix;
+}
+
+TEST_F(BadInput, AppPathsValuesOfEveryShapeAreFoundOrPassedOverSafely) {
+    const struct {
+        const char* name;
+        std::string value;
+        DWORD type;
+        bool replaceAsked;  // found as an earlier installation
+    } cases[] = {
+        // 511 characters and the terminator just fill the 512 bytes offered.
+        {"511 characters", PathOfLength(scratch_ + "\\", "\\Probe.exe", 511), REG_SZ, true},
+        {"512 characters", PathOfLength(scratch_ + "\\", "\\Probe.exe", 512), REG_SZ, false},
+        {"600 characters", PathOfLength(scratch_ + "\\", "\\Probe.exe", 600), REG_SZ, false},
+        {"empty", "", REG_SZ, false},
+        // Read as stored, like any string: nothing in it is expanded.
+        {"expandable string", scratch_ + "\\Expand\\Probe.exe", REG_EXPAND_SZ, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(appPath_.Set(c.value, c.type));
+        Start("probe");
+        AcceptWelcome();
+        HWND shown = WaitForWindow(
+            installer_, [](HWND w) { return IsReplaceDialog(w) || IsFolderDialog(w); }, Budget());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(IsReplaceDialog(shown), c.replaceAsked);
+        installer_.Stop();
+    }
+}
+
+TEST_F(BadInput, AQuotedAppPathsValueIsUsedAsStoredAndItsFolderCannotBeMade) {
+    ASSERT_TRUE(appPath_.Set("\"" + scratch_ + "\\Quoted\\Probe.exe\""));
+    Start("probe");
+    AcceptWelcome();
+    HWND replace = Await(IsReplaceDialog, "replace dialog");
+    ASSERT_NE(replace, nullptr);
+    PostCommand(replace, IDYES);
+    ExpectMessage("Ошибка: Нельзя создать папку назначения", nullptr, kCaption);
+    ExpectMessage(kFailed, nullptr, kCaption);
+    ExpectExit(1);
+    EXPECT_FALSE(FolderExists(scratch_ + "\\Quoted"));
+}
+
+TEST_F(BadInput, ProgramFilesDirThatIsNoUsableStringLeavesTheFallback) {
+    struct Case {
+        const char* name;
+        bool set;
+        std::string value;
+        DWORD type;
+    };
+    const Case cases[] = {
+        {"absent", false, "", REG_SZ},
+        {"empty", true, "", REG_SZ},
+        {"wrong type", true, "C:\\Elsewhere", REG_MULTI_SZ},
+        {"longer than the buffer", true, "C:\\" + std::string(600, 'p'), REG_SZ},
+        {"too long with the product name", true, "C:\\" + std::string(505, 'p'), REG_SZ},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.set ? programFiles_.Set(c.value, c.type) : programFiles_.Delete());
+        HWND folder = nullptr;
+        EXPECT_EQ(ProposalShown(&folder), "c:\\Program Files\\Probe");
+        if (folder) CancelFolder(folder);
+    }
+}
+
+TEST_F(BadInput, AnInstallFolderThatIsAFileCannotTakeTheFiles) {
+    ASSERT_TRUE(WriteFileText(scratch_ + "\\AFile", "not a folder"));
+    Start("probe");
+    AcceptWelcome();
+    ChooseFolder(scratch_ + "\\AFile");
+    HWND box = WaitForMessageBox(installer_, Budget());
+    ASSERT_NE(box, nullptr);
+    const std::string text = MessageBoxText(box);
+    // Either way the setup fails with the step's own message: the folder cannot be made, or
+    // (where the system reports the file as an existing path) the first file cannot be written.
+    EXPECT_TRUE(text == "Ошибка: Нельзя создать папку назначения" ||
+                text == "Ошибка: Нельзя записать в '" + scratch_ + "\\AFile\\Probe.exe'\nВозможно Windows использует файл.")
+        << text;
+    HWND owner = GetWindow(box, GW_OWNER);
+    PostCommand(box, IDOK);
+    ASSERT_TRUE(WaitGone(installer_, [box](HWND w) { return w == box; }));
+    ExpectMessage(kFailed, owner, kCaption);
+    ExpectExit(1);
+    EXPECT_EQ(ReadFileText(scratch_ + "\\AFile"), "not a folder");
+}
+
+TEST_F(BadInput, AFileEntryNamingAnExistingFolderCannotBeWritten) {
+    const std::string folder = scratch_ + "\\App";
+    ASSERT_TRUE(MakeFolders(folder + "\\data.bin"));
+    Start("probe");
+    AcceptWelcome();
+    ChooseFolder(folder);
+    HWND progress = Await(IsProgressDialog, "progress dialog");
+    ASSERT_NE(progress, nullptr);
+    ExpectMessage("Ошибка: Нельзя записать в '" + folder + "\\data.bin'\nВозможно Windows использует файл.",
+                  progress, kCaption);
+    ExpectMessage(kFailed, progress, kCaption);
+    ExpectExit(1);
+    EXPECT_TRUE(FolderExists(folder + "\\data.bin"));
+}
+
+TEST_F(BadInput, AZeroBytePayloadIsWrittenAsAnEmptyFile) {
+    Start("zero_byte");
+    AcceptWelcome();
+    ChooseFolder(scratch_ + "\\Zero");
+    // The empty file is the main program too: it cannot be started, which only warns.
+    ExpectMessage("Внимание: Нельзя запустить 'empty.dat'\nПожалуйста произведите запуск вручную!", nullptr,
+                  "Установка - Zero");
+    ExpectExit(0);
+    EXPECT_TRUE(FileExists(scratch_ + "\\Zero\\empty.dat"));
+    EXPECT_EQ(ReadFileText(scratch_ + "\\Zero\\empty.dat"), "");
+}
+
+TEST_F(BadInput, NamesAt47FitAndAMainProgramNameOver47IsADamagedPackage) {
+    const std::string name47(47, 'n');
+    Start("names_47");
+    HWND welcome = Await(IsWelcomeDialog, "welcome dialog");
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_EQ(WindowText(welcome), "Установка - " + name47);
+    EXPECT_EQ(ItemText(welcome, 105), "Добро пожаловать в " + name47 + "!");
+    installer_.Stop();
+
+    // Cut to 47, the name would look up and start another program.
+    Start("names_48");
+    ExpectMessage("Ошибка: Setup.exe поврежден", nullptr, "");
+    ExpectMessage(kFailed, nullptr, "");
+    ExpectExit(1);
+}
+
+TEST_F(BadInput, ANoticeOf3332CharactersIsShownWholeAndOneMoreIsCut) {
+    for (const char* package : {"notice_3332", "notice_3333"}) {
+        SCOPED_TRACE(package);
+        Start(package);
+        HWND welcome = Await(IsWelcomeDialog, "welcome dialog");
+        ASSERT_NE(welcome, nullptr);
+        EXPECT_EQ(ListRows(GetDlgItem(welcome, 100)), std::vector<std::string>{std::string(3332, 'a')});
+        installer_.Stop();
+    }
+}
+
+TEST_F(BadInput, TwoHundredFilesAreAllWritten) {
+    Start("many_files");
+    AcceptWelcome();
+    ChooseFolder(scratch_ + "\\Many");
+    ExpectMessage("Внимание: Нельзя запустить 'f000.txt'\nПожалуйста произведите запуск вручную!", nullptr,
+                  "Установка - Many");
+    ExpectExit(0);
+    for (int i = 0; i < 200; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%03d.txt", i);
+        EXPECT_EQ(ReadFileText(scratch_ + "\\Many\\" + name), "file " + std::string(name + 1, 3) + "\n")
+            << name;
+        if (HasFailure()) break;
+    }
+}
+
+}  // namespace
