@@ -3,14 +3,8 @@
 
 namespace {
 
-class BadInput : public InstallerTest {
+class BadInput : public ProbeTest {
 protected:
-    ScopedMachineValue appPath_{std::string(kAppPaths) + "Probe.exe", ""};
-    ScopedMachineValue programFiles_{kCurrentVersion, "ProgramFilesDir"};
-    void SetUp() override {
-        InstallerTest::SetUp();
-        ASSERT_TRUE(appPath_.Delete());
-    }
     // Starts the probe package and returns the folder dialog's proposal ("" if none came).
     std::string ProposalShown(HWND* folder) {
         Start("probe");

@@ -3,13 +3,8 @@
 
 namespace {
 
-class Extraction : public InstallerTest {
+class Extraction : public ProbeTest {
 protected:
-    ScopedMachineValue appPath_{std::string(kAppPaths) + "Probe.exe", ""};
-    void SetUp() override {
-        InstallerTest::SetUp();
-        ASSERT_TRUE(appPath_.Delete());
-    }
     // Installs the probe package into folder and expects the failure on data.bin, the
     // second file: Probe.exe before it written, the subfolder files after it not.
     void ExpectCannotWriteDataBin(const std::string& folder);

@@ -5,15 +5,7 @@
 
 namespace {
 
-class InstallFolder : public InstallerTest {
-protected:
-    ScopedMachineValue appPath_{std::string(kAppPaths) + "Probe.exe", ""};
-    ScopedMachineValue programFiles_{kCurrentVersion, "ProgramFilesDir"};
-    void SetUp() override {
-        InstallerTest::SetUp();
-        ASSERT_TRUE(appPath_.Delete());
-    }
-};
+class InstallFolder : public ProbeTest {};
 
 const char kCaption[] = "Установка - Probe";
 

@@ -92,3 +92,8 @@ void InstallerTest::ExpectProbeFilesIn(const std::string& folder) {
         EXPECT_TRUE(ReadFileText(folder + "\\" + name) == expected) << folder << "\\" << name;
     }
 }
+
+void ProbeTest::SetUp() {
+    InstallerTest::SetUp();
+    ASSERT_TRUE(appPath_.Delete());
+}

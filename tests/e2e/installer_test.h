@@ -52,4 +52,13 @@ protected:
     Installer installer_;
 };
 
+// The probe package's tests: no App Paths entry for Probe.exe at the start, and the App
+// Paths entry and "ProgramFilesDir" put back as they were at the end.
+class ProbeTest : public InstallerTest {
+protected:
+    void SetUp() override;
+    ScopedMachineValue appPath_{std::string(kAppPaths) + "Probe.exe", ""};
+    ScopedMachineValue programFiles_{kCurrentVersion, "ProgramFilesDir"};
+};
+
 #endif
