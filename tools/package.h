@@ -32,8 +32,11 @@ struct Package {
     uint64_t payloadBytes = 0;
 };
 
-// The largest total payload a 32-bit image can carry and still be loaded (see README).
-const uint64_t kMaxPayloadBytes = 1024ull * 1024 * 1024;
+// The largest total payload a 32-bit image can carry and still be loaded. Measured under
+// Wine 8.0: an installer with 1,980 MiB of payload loads, one with 2,000 MiB is refused as
+// no valid program. 1,900 MiB leaves room for the stub and for address spaces that DLLs
+// cut up more than Wine's does.
+const uint64_t kMaxPayloadBytes = 1900ull * 1024 * 1024;
 
 // Reads and checks the description; every problem found becomes a diagnostic. The package
 // is usable only when no diagnostic is an error.

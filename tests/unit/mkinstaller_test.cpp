@@ -130,6 +130,21 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
     }
 }
 
+TEST(Mkinstaller, RefusesAPayloadTooLargeForA32BitImage) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\nhuge.bin\n");
+    w.Write("Main.exe", "MZ");
+    // Sparse: the builder looks at sizes before it reads a byte.
+    std::ofstream(w.dir + "/huge.bin").close();
+    ASSERT_EQ(truncate((w.dir + "/huge.bin").c_str(), 1900ll * 1024 * 1024 - 1), 0);
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, Expand("{ini}:1: error: the files hold 1992294401 bytes; a 32-bit installer "
+                            "can carry at most 1992294400\n",
+                            w.dir));
+    EXPECT_FALSE(Exists(w.dir + "/Setup.exe"));
+}
+
 TEST(Mkinstaller, UsageErrorsExitWithTwo) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
