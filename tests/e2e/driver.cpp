@@ -71,11 +71,13 @@ void Installer::Stop() {
     info_ = {};
 }
 
-bool Installer::Start(const std::string& exe, const std::string& workingDir, std::string* error) {
+bool Installer::Start(const std::string& exe, const std::string& workingDir, std::string* error,
+                      const std::string& arguments) {
     Stop();
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     std::wstring command = L"\"" + Wide(exe) + L"\"";
+    if (!arguments.empty()) command += L" " + Wide(arguments);
     std::wstring dir = Wide(workingDir);
     if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
                         dir.empty() ? nullptr : dir.c_str(), &startup, &info_)) {
@@ -106,6 +108,10 @@ bool IsFolderDialog(HWND w) { return IsDialogClass(w) && HasItem(w, 101) && HasI
 bool IsProgressDialog(HWND w) { return IsDialogClass(w) && HasItem(w, 102) && !IsMessageBox(w); }
 bool IsFolderBrowser(HWND w) {
     return IsDialogClass(w) && FindWindowExW(w, nullptr, L"SysTreeView32", nullptr) != nullptr;
+}
+
+HWND FindWindowOf(const Installer& installer, const std::function<bool(HWND)>& match) {
+    return FindNow(installer.Pid(), match);
 }
 
 HWND WaitForWindow(const Installer& installer, const std::function<bool(HWND)>& match,

@@ -21,8 +21,10 @@ public:
 
     // Starts exe (a Windows path, UTF-8) in folder workingDir; false with a reason in error.
     // An installer still running from before is ended first.
-    bool Start(const std::string& exe, const std::string& workingDir, std::string* error);
+    bool Start(const std::string& exe, const std::string& workingDir, std::string* error,
+               const std::string& arguments = "");
     DWORD Pid() const { return info_.dwProcessId; }
+    HANDLE Handle() const { return info_.hProcess; }
     bool Running() const;
     // The exit code, or -1 when the process did not end within timeoutMs.
     long WaitExit(DWORD timeoutMs = kWaitMs);
@@ -40,6 +42,9 @@ bool IsFolderDialog(HWND window);
 bool IsProgressDialog(HWND window);
 bool IsMessageBox(HWND window);
 bool IsFolderBrowser(HWND window);
+
+// The first visible top-level window of the process that matches now, or 0.
+HWND FindWindowOf(const Installer& installer, const std::function<bool(HWND)>& match);
 
 // The first visible top-level window of process pid that matches, within timeoutMs; 0 if
 // none came (or the process ended first).

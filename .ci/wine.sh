@@ -1,0 +1,43 @@
+# Sourced by test.sh, tools/screenshots.sh and bench/run.sh: a Wine session of their own.
+# wine_session_start WORK: a fresh win32 prefix in WORK, Xvfb on a free display, a persistent
+# wineserver. wine_session_stop: stops what the start started (cleanup traps call it).
+wine_session_start() {
+    local work=$1
+    _wine_xvfb_pid=""
+    export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all
+    export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
+    # The folder browser's desktop is $HOME under Wine: keep what lands there inside WORK.
+    export HOME=$work/home
+    mkdir -p "$HOME" "$WINEPREFIX"
+    local n
+    for n in $(seq 91 290); do
+        { [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; } && continue
+        Xvfb ":$n" -nolisten tcp -screen 0 1280x1024x24 >"$work/xvfb.log" 2>&1 &
+        _wine_xvfb_pid=$!
+        local _
+        for _ in $(seq 50); do
+            [ -e "/tmp/.X11-unix/X$n" ] && break
+            kill -0 "$_wine_xvfb_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$_wine_xvfb_pid" 2>/dev/null; then
+            export DISPLAY=":$n"
+            break
+        fi
+        kill "$_wine_xvfb_pid" 2>/dev/null; wait "$_wine_xvfb_pid" 2>/dev/null; _wine_xvfb_pid=""
+    done
+    [ -n "$_wine_xvfb_pid" ] || { echo "no free X display for Xvfb" >&2; return 1; }
+    # A persistent wineserver keeps every Wine start short. Its output goes to a file, so it
+    # holds no pipe of whoever runs the script.
+    wineserver -p >"$work/wineserver.log" 2>&1 </dev/null || { cat "$work/wineserver.log" >&2; return 1; }
+    timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 </dev/null || { cat "$work/wineboot.log" >&2; return 1; }
+}
+
+wine_session_stop() {
+    timeout 30 wineserver -k 2>/dev/null
+    if [ -n "${_wine_xvfb_pid:-}" ]; then
+        kill "$_wine_xvfb_pid" 2>/dev/null
+        wait "$_wine_xvfb_pid" 2>/dev/null
+    fi
+    _wine_xvfb_pid=""
+}

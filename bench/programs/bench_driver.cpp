@@ -1,0 +1,64 @@
+// Times one installer run under Wine: our Setup.exe clicked through as fast as a driver can, or
+// any program with its arguments; prints "elapsed_ms peak_kib exit_code".
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <string>
+
+#include "driver.h"
+
+namespace {
+
+double NowMs() {
+    LARGE_INTEGER t, f;
+    QueryPerformanceCounter(&t);
+    QueryPerformanceFrequency(&f);
+    return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
+}
+
+}  // namespace
+
+// usage: bench_driver ours SETUP_EXE FOLDER | bench_driver run EXE [ARGUMENTS]
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    const bool ours = std::string(argv[1]) == "ours";
+    if (ours && argc != 4) return 2;
+    std::string arguments;
+    for (int i = 3; !ours && i < argc; ++i) arguments += (arguments.empty() ? "" : " ") + std::string(argv[i]);
+    Installer installer;
+    std::string error;
+    const double start = NowMs();
+    if (!installer.Start(argv[2], "", &error, arguments)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 3;
+    }
+    SIZE_T peakKiB = 0;
+    bool welcomeDone = false, folderDone = false;
+    // Polled every millisecond: the peak working set of the last moments may escape.
+    while (installer.Running() && NowMs() - start < 600000) {
+        PROCESS_MEMORY_COUNTERS counters = {};
+        if (GetProcessMemoryInfo(installer.Handle(), &counters, sizeof counters) &&
+            counters.PeakWorkingSetSize / 1024 > peakKiB)
+            peakKiB = counters.PeakWorkingSetSize / 1024;
+        if (ours && !welcomeDone) {
+            if (HWND w = FindWindowOf(installer, IsWelcomeDialog)) PostCommand(w, IDOK), welcomeDone = true;
+        } else if (ours && !folderDone) {
+            if (HWND f = FindWindowOf(installer, IsFolderDialog)) {
+                SetItemText(f, 101, argv[3]);
+                PostCommand(f, IDOK);
+                folderDone = true;
+            }
+        } else if (ours) {
+            if (HWND box = FindWindowOf(installer, IsMessageBox)) {
+                std::fprintf(stderr, "message: %s\n", MessageBoxText(box).c_str());
+                PostCommand(box, IDOK);
+            }
+        }
+        Sleep(1);
+    }
+    const double end = NowMs();
+    long code = installer.WaitExit(0);
+    std::printf("%.1f %lu %ld\n", end - start, (unsigned long)peakKiB, code);
+    return code == -1 ? 4 : 0;
+}
