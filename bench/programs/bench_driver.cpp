@@ -42,7 +42,10 @@ int main(int argc, char** argv) {
             counters.PeakWorkingSetSize / 1024 > peakKiB)
             peakKiB = counters.PeakWorkingSetSize / 1024;
         if (ours && !welcomeDone) {
-            if (HWND w = FindWindowOf(installer, IsWelcomeDialog)) PostCommand(w, IDOK), welcomeDone = true;
+            if (HWND w = FindWindowOf(installer, IsWelcomeDialog)) {
+                PostCommand(w, IDOK);
+                welcomeDone = true;
+            }
         } else if (ours && !folderDone) {
             if (HWND f = FindWindowOf(installer, IsFolderDialog)) {
                 SetItemText(f, 101, argv[3]);
