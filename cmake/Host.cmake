@@ -17,7 +17,7 @@ ExternalProject_Add(win32
 # The builder, and the sample's Setup.exe made with it from the sample's description. The
 # sample's own Orvanta.exe comes from the cross build, so the description is staged with it.
 add_executable(mkinstaller
-    tools/mkinstaller.cpp tools/package.cpp tools/codepage.cpp tools/sha256.cpp
+    tools/mkinstaller.cpp tools/package.cpp tools/codepage.cpp tools/sha256.cpp tools/pe_layout.cpp
     engine/rules.cpp engine/text.cpp)
 target_include_directories(mkinstaller PRIVATE engine)
 target_compile_options(mkinstaller PRIVATE -Wall -Wextra)

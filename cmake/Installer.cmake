@@ -6,8 +6,10 @@ set(SETUP_STUB_COMPILE_OPTIONS
     -Wall -Wextra)
 
 # The stub links no start-up or runtime library: the loader enters SetupMain directly.
-# 4 KiB file alignment lets the loader map the payload straight from the file instead of
-# copying it, which more than halves the time to write a large payload.
+# 512-byte file alignment keeps the stub small (4 KiB alignment pads every section to a page:
+# 35 KiB of overhead for the sample instead of 16). Speed needs only the payload on a page
+# boundary, where the loader maps it instead of copying it (measured: a 200 MB resource written
+# 2.2x faster); mkinstaller moves the resource section there after the link (pe_layout.cpp).
 set(SETUP_STUB_LINK_OPTIONS
     -nostdlib -s
     -Wl,-e,_SetupMain@0
@@ -15,7 +17,7 @@ set(SETUP_STUB_LINK_OPTIONS
     -Wl,--major-os-version,4 -Wl,--minor-os-version,0
     -Wl,--dynamicbase -Wl,--nxcompat
     -Wl,--no-insert-timestamp
-    -Wl,--file-alignment,4096)
+    -Wl,--file-alignment,512)
 
 set(SETUP_STUB_IMPORTS kernel32 user32 advapi32)
 

@@ -16,6 +16,7 @@
 
 #include "codepage.h"
 #include "package.h"
+#include "pe_layout.h"
 #include "sha256.h"
 
 extern char** environ;
@@ -250,6 +251,22 @@ int Build(const Options& o, const Package& p) {
                              kit + "/common-resources.o", res, "-lkernel32", "-luser32", "-ladvapi32"});
     if (Run(link) != 0) {
         std::fprintf(stderr, "mkinstaller: error: linking the installer failed\n");
+        return 1;
+    }
+    std::string bytes;
+    if (!ReadWhole(linked, &bytes)) {
+        std::fprintf(stderr, "mkinstaller: error: cannot read the linked installer\n");
+        return 1;
+    }
+    std::vector<uint8_t> image(bytes.begin(), bytes.end());
+    std::string layout = AlignResourceSection(&image);
+    if (!layout.empty()) {
+        std::fprintf(stderr, "mkinstaller: error: the linked installer: %s\n", layout.c_str());
+        return 1;
+    }
+    if (!(std::ofstream(linked, std::ios::binary | std::ios::trunc)
+              .write(reinterpret_cast<const char*>(image.data()), (std::streamsize)image.size()))) {
+        std::fprintf(stderr, "mkinstaller: error: cannot write %s\n", linked.c_str());
         return 1;
     }
     std::string finished = linked;

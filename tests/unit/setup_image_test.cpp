@@ -50,6 +50,22 @@ TEST_F(SetupImage, HeadersAreThoseOfAPe32GuiProgramForWindows4) {
     EXPECT_TRUE(entryInCode);
 }
 
+TEST_F(SetupImage, SectionsAreSmallButThePayloadStartsOnAPageSoTheLoaderMapsIt) {
+    EXPECT_EQ(image.fileAlignment, 512u);
+    const PeSection* rsrc = nullptr;
+    uint32_t end = 0;
+    for (const PeSection& s : image.sections) {
+        if (s.name == ".rsrc") rsrc = &s;
+        if (s.rawSize) end = std::max(end, s.rawOffset + s.rawSize);
+    }
+    ASSERT_NE(rsrc, nullptr);
+    EXPECT_EQ(rsrc->rawOffset % 4096, 0u);
+    EXPECT_EQ(end, image.file.size()) << "bytes after the last section";
+    for (const PeSection& s : image.sections)
+        if (&s != rsrc && s.rawSize && s.rawOffset < rsrc->rawOffset)
+            EXPECT_LE(s.rawOffset + s.rawSize, rsrc->rawOffset) << s.name << " overlaps .rsrc";
+}
+
 TEST_F(SetupImage, ImportsOnlyTheNamedSystemServicesAndNoRuntimeOrHeap) {
     const std::map<std::string, std::set<std::string>> allowed = {
         {"KERNEL32.DLL",
