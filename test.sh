@@ -8,12 +8,5 @@ cd "$(dirname "$0")"
 ensure_packages test
 ./build.sh
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-test.XXXXXX")
-cleanup() {
-    set +e
-    wine_session_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-wine_session_start "$work"
+wine_session_begin orvanta-test
 ctest --test-dir build --output-on-failure --timeout 900

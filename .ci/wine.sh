@@ -1,6 +1,19 @@
 # Sourced by test.sh, tools/screenshots.sh and bench/run.sh: a Wine session of their own.
-# wine_session_start WORK: a fresh win32 prefix in WORK, Xvfb on a free display, a persistent
-# wineserver. wine_session_stop: stops what the start started (cleanup traps call it).
+# wine_session_begin NAME: a scratch folder (WINE_SESSION_WORK) with a fresh win32 prefix, Xvfb
+# on a free display and a persistent wineserver, all stopped and removed when the script exits.
+wine_session_begin() {
+    WINE_SESSION_WORK=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+    trap wine_session_end EXIT
+    wine_session_start "$WINE_SESSION_WORK"
+}
+
+wine_session_end() {
+    set +e
+    wine_session_stop
+    rm -rf "$WINE_SESSION_WORK"
+}
+
+# wine_session_start WORK and wine_session_stop: the session without the scratch folder.
 wine_session_start() {
     local work=$1
     _wine_xvfb_pid=""

@@ -23,14 +23,8 @@ out=$PWD/bench/results
 [ -n "$small" ] && out=$(mktemp -d "${TMPDIR:-/tmp}/bench-small.XXXXXX")
 mkdir -p "$out"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/bench.XXXXXX")
-cleanup() {
-    set +e
-    wine_session_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-wine_session_start "$work"
+wine_session_begin bench
+work=$WINE_SESSION_WORK
 winpath() { echo "Z:$1" | tr / '\\'; }
 # Numbers with a decimal point, whatever the locale Wine needs.
 awk() { LC_ALL=C command awk "$@"; }

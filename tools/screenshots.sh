@@ -5,15 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v convert >/dev/null || { echo "needs ImageMagick: apt-get install imagemagick" >&2; exit 1; }
 . .ci/wine.sh
-work=$(mktemp -d "${TMPDIR:-/tmp}/screenshots.XXXXXX")
+wine_session_begin screenshots
+work=$WINE_SESSION_WORK
 mkdir -p "$work/shots"
-cleanup() {
-    set +e
-    wine_session_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-wine_session_start "$work"
 winpath() { echo "Z:$1" | tr / '\\'; }
 # Wine's own desktop window draws the title bars that a bare X server would leave out.
 timeout 120 wine explorer /desktop=shots,1024x768 "$(winpath "$PWD/build/win32/tests/e2e/screenshots.exe")" \
