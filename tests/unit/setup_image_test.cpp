@@ -61,9 +61,11 @@ TEST_F(SetupImage, SectionsAreSmallButThePayloadStartsOnAPageSoTheLoaderMapsIt) 
     ASSERT_NE(rsrc, nullptr);
     EXPECT_EQ(rsrc->rawOffset % 4096, 0u);
     EXPECT_EQ(end, image.file.size()) << "bytes after the last section";
-    for (const PeSection& s : image.sections)
-        if (&s != rsrc && s.rawSize && s.rawOffset < rsrc->rawOffset)
+    for (const PeSection& s : image.sections) {
+        if (&s != rsrc && s.rawSize && s.rawOffset < rsrc->rawOffset) {
             EXPECT_LE(s.rawOffset + s.rawSize, rsrc->rawOffset) << s.name << " overlaps .rsrc";
+        }
+    }
 }
 
 TEST_F(SetupImage, ImportsOnlyTheNamedSystemServicesAndNoRuntimeOrHeap) {
