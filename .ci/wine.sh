@@ -50,6 +50,9 @@ wine_session_start() {
     timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 </dev/null &&
         timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f \
             >/dev/null 2>&1 </dev/null || { echo "cannot set Wine's desktop" >&2; return 1; }
+    # The desktop set above takes effect with the next wineserver: wineboot's is still running.
+    timeout 60 wineserver -k 2>/dev/null
+    wineserver -p >>"$work/wineserver.log" 2>&1 </dev/null || { cat "$work/wineserver.log" >&2; return 1; }
 }
 
 wine_session_stop() {
