@@ -44,13 +44,17 @@ wine_session_start() {
     # holds no pipe of whoever runs the script.
     wineserver -p >"$work/wineserver.log" 2>&1 </dev/null || { cat "$work/wineserver.log" >&2; return 1; }
     timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 </dev/null || { cat "$work/wineboot.log" >&2; return 1; }
-    # Every program in Wine's own desktop window: without a window manager, hiding a window
-    # the X server manages waits two seconds for a withdrawal that never comes, after every
-    # dialog. The desktop window also draws the title bars.
+}
+
+# wine_session_use_desktop: every later program in Wine's own desktop window. Without a window
+# manager, hiding a window the X server manages waits two seconds for a withdrawal that never
+# comes, after every dialog; the benchmarks must not count that. (The tests run without it.)
+wine_session_use_desktop() {
+    local work=$WINE_SESSION_WORK
     timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 </dev/null &&
         timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f \
             >/dev/null 2>&1 </dev/null || { echo "cannot set Wine's desktop" >&2; return 1; }
-    # The desktop set above takes effect with the next wineserver: wineboot's is still running.
+    # It takes effect with the next wineserver.
     timeout 60 wineserver -k 2>/dev/null
     wineserver -p >>"$work/wineserver.log" 2>&1 </dev/null || { cat "$work/wineserver.log" >&2; return 1; }
 }

@@ -24,6 +24,7 @@ out=$PWD/bench/results
 mkdir -p "$out"
 
 wine_session_begin bench
+wine_session_use_desktop
 work=$WINE_SESSION_WORK
 winpath() { echo "Z:$1" | tr / '\\'; }
 # Numbers with a decimal point, whatever the locale Wine needs.
