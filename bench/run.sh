@@ -20,13 +20,12 @@ done
 build=$PWD/build
 programs=$build/win32/bench/programs
 out=$PWD/bench/results
+[ -n "$small" ] && out=$(mktemp -d "${TMPDIR:-/tmp}/bench-small.XXXXXX")
+mkdir -p "$out"
 
 wine_session_begin bench
 wine_session_use_desktop
 work=$WINE_SESSION_WORK
-# A small run keeps its figures in the scratch folder: they are not worth keeping.
-[ -n "$small" ] && out=$work/results
-mkdir -p "$out"
 winpath() { echo "Z:$1" | tr / '\\'; }
 # Numbers with a decimal point, whatever the locale Wine needs.
 awk() { LC_ALL=C command awk "$@"; }

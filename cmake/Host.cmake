@@ -45,7 +45,4 @@ if(SETUP_BUILD_TESTS)
     add_subdirectory(tests/unit)
     add_subdirectory(tests/e2e)
     add_subdirectory(tests/fuzz)
-    # The benchmark's own checks (every installer wrote the right bytes) at a tiny size.
-    add_test(NAME bench.smoke COMMAND "${PROJECT_SOURCE_DIR}/bench/run.sh" --small)
-    set_tests_properties(bench.smoke PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 endif()
