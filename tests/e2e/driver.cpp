@@ -149,9 +149,11 @@ HWND WaitForMessageBox(const Installer& installer, DWORD timeoutMs) {
 }
 
 std::string WindowText(HWND window) {
+    // Not SMTO_ABORTIFHUNG: a program busy for a few seconds at its first start (font caches)
+    // counts as hung there, and the read would give up at once instead of within the bound.
     wchar_t text[8192] = {};
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, 8192, (LPARAM)text, SMTO_ABORTIFHUNG, kWaitMs,
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 8192, (LPARAM)text, SMTO_NORMAL, kWaitMs,
                              &length))
         return "<no answer>";
     return Utf8(text);
@@ -184,7 +186,7 @@ void SetItemText(HWND dialog, int id, const std::string& text) {
     std::wstring wide = Wide(text);
     DWORD_PTR result = 0;
     SendMessageTimeoutW(GetDlgItem(dialog, id), WM_SETTEXT, 0, (LPARAM)wide.c_str(),
-                        SMTO_ABORTIFHUNG, kWaitMs, &result);
+                        SMTO_NORMAL, kWaitMs, &result);
 }
 
 void PostCommand(HWND dialog, int id) {
