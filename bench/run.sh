@@ -86,7 +86,6 @@ for round in $(seq $rounds); do
         makensis -V1 "$data/$p/nsis-crc-on.nsi" >/dev/null
     done
 done
-payload() { du -b --apparent-size -s "$data/$1/files" | awk '{print $1}'; }
 for p in sample five; do
     files_bytes=$(find "$data/$p/files" -type f -printf '%s\n' | awk '{s+=$1} END {print s}')
     echo "overhead_bytes,$p,ours,1,$(( $(stat -c %s "$data/$p/Setup.exe") - files_bytes ))" >>"$csv"

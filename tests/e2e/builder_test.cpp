@@ -21,16 +21,13 @@ TEST_F(Builder, ACyrillicPackageInstallsByteForByteSignedOrNot) {
         PostCommand(welcome, IDOK);
         ChooseFolder(target);
         ExpectExit(0);
-        const std::pair<std::string, std::string> files[] = {
-            {"Проба.exe", BuiltProbePath()},
-            {"Данные\\Отчёт за 2026 год.txt", source + "\\Данные\\Отчёт за 2026 год.txt"},
-            {"Данные\\Вложенная папка\\Лист 1.txt", source + "\\Данные\\Вложенная папка\\Лист 1.txt"},
-        };
-        for (const auto& [name, from] : files) {
-            std::string expected = ReadFileText(from);
-            ASSERT_EQ(expected.rfind("<missing", 0), std::string::npos) << from;
-            EXPECT_TRUE(ReadFileText(target + "\\" + name) == expected) << name;
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectFilesIn(
+            target, {
+                        {"Проба.exe", BuiltProbePath()},
+                        {"Данные\\Отчёт за 2026 год.txt", source + "\\Данные\\Отчёт за 2026 год.txt"},
+                        {"Данные\\Вложенная папка\\Лист 1.txt",
+                         source + "\\Данные\\Вложенная папка\\Лист 1.txt"},
+                    }));
     }
 }
 

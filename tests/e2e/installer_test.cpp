@@ -79,18 +79,22 @@ void InstallerTest::ExpectMessage(const std::string& text, HWND owner, const std
 
 void InstallerTest::ExpectExit(long code) { EXPECT_EQ(installer_.WaitExit(Budget()), code); }
 
-void InstallerTest::ExpectProbeFilesIn(const std::string& folder) {
-    const std::pair<const char*, std::string> files[] = {
-        {"Probe.exe", BuiltProbePath()},
-        {"data.bin", PackageSourcePath("data.bin")},
-        {"Sub\\Data File-1.txt", PackageSourcePath("Sub/Data File-1.txt")},
-        {"Sub\\Deep\\note.txt", PackageSourcePath("Sub/Deep/note.txt")},
-    };
+void InstallerTest::ExpectFilesIn(const std::string& folder,
+                                  const std::vector<std::pair<std::string, std::string>>& files) {
     for (const auto& [name, source] : files) {
         std::string expected = ReadFileText(source);
         ASSERT_EQ(expected.rfind("<missing", 0), std::string::npos) << source;
         EXPECT_TRUE(ReadFileText(folder + "\\" + name) == expected) << folder << "\\" << name;
     }
+}
+
+void InstallerTest::ExpectProbeFilesIn(const std::string& folder) {
+    ExpectFilesIn(folder, {
+                              {"Probe.exe", BuiltProbePath()},
+                              {"data.bin", PackageSourcePath("data.bin")},
+                              {"Sub\\Data File-1.txt", PackageSourcePath("Sub/Data File-1.txt")},
+                              {"Sub\\Deep\\note.txt", PackageSourcePath("Sub/Deep/note.txt")},
+                          });
 }
 
 void ProbeTest::SetUp() {

@@ -42,6 +42,9 @@ protected:
     void ExpectMessage(const std::string& text, HWND owner, const std::string& caption);
     // Expects the whole process to end with this code.
     void ExpectExit(long code);
+    // Each (installed name, source path) pair: the file below folder holds the source's bytes.
+    void ExpectFilesIn(const std::string& folder,
+                       const std::vector<std::pair<std::string, std::string>>& files);
     // The files the probe package installs, compared byte for byte below folder.
     void ExpectProbeFilesIn(const std::string& folder);
 

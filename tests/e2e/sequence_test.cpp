@@ -128,18 +128,14 @@ TEST_F(Sequence, TheSampleInstallsThroughAllFourDialogsStartsOrvantaAndUninstall
     ExpectExit(0);
 
     const std::string files = EnvPath("E2E_SAMPLE_FILES");
-    const std::pair<const char*, std::string> installed[] = {
+    const std::vector<std::pair<std::string, std::string>> installed = {
         {"Orvanta.exe", EnvPath("E2E_ORVANTA")},
         {"Orvanta.htm", files + "\\Orvanta.htm"},
         {"Orvanta.jpg", files + "\\Orvanta.jpg"},
         {"Uninst.bat", files + "\\Uninst.bat"},
         {"Readme.txt", files + "\\Readme.txt"},
     };
-    for (const auto& [name, source] : installed) {
-        std::string expected = ReadFileText(source);
-        ASSERT_EQ(expected.rfind("<missing", 0), std::string::npos) << source;
-        EXPECT_TRUE(ReadFileText(target + "\\" + name) == expected) << name;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectFilesIn(target, installed));
 
     EXPECT_TRUE(CloseViewerWhenShown()) << "Orvanta.exe did not show its window";
 
