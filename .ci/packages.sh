@@ -1,7 +1,7 @@
 # Sourced by build.sh and test.sh: installs the Debian packages a step needs, or names them.
 # ensure_packages build|test
 ensure_packages() {
-    local wanted="cmake ninja-build g++ libgtest-dev mingw-w64"
+    local wanted="cmake ninja-build g++ libgtest-dev libssl-dev mingw-w64"
     if [ "$1" = test ]; then wanted="$wanted wine wine32:i386 xvfb locales e2fsprogs util-linux openssl osslsigncode clang libclang-rt-14-dev"; fi
     local missing=""
     for p in $wanted; do

@@ -17,9 +17,12 @@ ExternalProject_Add(win32
 # The builder, and the sample's Setup.exe made with it from the sample's description. The
 # sample's own Orvanta.exe comes from the cross build, so the description is staged with it.
 add_executable(mkinstaller
-    tools/mkinstaller.cpp tools/package.cpp tools/codepage.cpp tools/sha256.cpp tools/pe_layout.cpp
+    tools/mkinstaller.cpp tools/package.cpp tools/codepage.cpp tools/sha256.cpp tools/pe_resources.cpp
     engine/rules.cpp engine/text.cpp)
 target_include_directories(mkinstaller PRIVATE engine)
+find_package(OpenSSL REQUIRED)
+find_package(Threads REQUIRED)
+target_link_libraries(mkinstaller PRIVATE OpenSSL::Crypto Threads::Threads)
 target_compile_options(mkinstaller PRIVATE -Wall -Wextra)
 set_target_properties(mkinstaller PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 install(TARGETS mkinstaller DESTINATION bin)

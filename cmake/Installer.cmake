@@ -9,7 +9,7 @@ set(SETUP_STUB_COMPILE_OPTIONS
 # 512-byte file alignment keeps the stub small (4 KiB alignment pads every section to a page:
 # 35 KiB of overhead for the sample instead of 16). Speed needs only the payload on a page
 # boundary, where the loader maps it instead of copying it (measured: a 200 MB resource written
-# 2.2x faster); mkinstaller moves the resource section there after the link (pe_layout.cpp).
+# 2.2x faster); mkinstaller puts the resource section there (tools/pe_resources.cpp).
 set(SETUP_STUB_LINK_OPTIONS
     -nostdlib -s
     -Wl,-e,_SetupMain@0
@@ -42,19 +42,24 @@ set_source_files_properties(engine/memory.cpp PROPERTIES
 
 add_library(setup_common_res OBJECT resources/setup.rc)
 
-# The kit mkinstaller builds installers from: the stub's code as one archive, the shared
-# resources compiled, the package template, and the link options used here too.
+# The kit mkinstaller builds installers from: the stub linked once without resources, the
+# shared resources compiled, and the package template. mkinstaller adds the resource section
+# itself, so building a package needs no link.
 set(SETUP_KIT_DIR "${CMAKE_BINARY_DIR}/kit" CACHE PATH "Where the kit for mkinstaller goes")
-add_library(setup_stub_archive STATIC $<TARGET_OBJECTS:setup_stub>)
-set_target_properties(setup_stub_archive PROPERTIES
-    OUTPUT_NAME setup_stub ARCHIVE_OUTPUT_DIRECTORY "${SETUP_KIT_DIR}")
-string(REPLACE ";" "\n" link_lines "${SETUP_STUB_LINK_OPTIONS}")
-file(GENERATE OUTPUT "${SETUP_KIT_DIR}/link-options.txt" CONTENT "${link_lines}\n")
+add_executable(setup_stub_image $<TARGET_OBJECTS:setup_stub>)
+target_link_libraries(setup_stub_image PRIVATE ${SETUP_STUB_IMPORTS})
+target_link_options(setup_stub_image PRIVATE ${SETUP_STUB_LINK_OPTIONS})
+set_target_properties(setup_stub_image PROPERTIES
+    OUTPUT_NAME stub RUNTIME_OUTPUT_DIRECTORY "${SETUP_KIT_DIR}" LINKER_LANGUAGE CXX)
+add_custom_command(OUTPUT "${SETUP_KIT_DIR}/common-resources.res"
+    COMMAND ${CMAKE_RC_COMPILER} -c 65001 -I "${CMAKE_CURRENT_SOURCE_DIR}/resources"
+        -i "${CMAKE_CURRENT_SOURCE_DIR}/resources/setup.rc" -O res -o "${SETUP_KIT_DIR}/common-resources.res"
+    DEPENDS resources/setup.rc resources/setup.ico resources/ids.h
+    VERBATIM)
 add_custom_target(setup_kit ALL
-    COMMAND "${CMAKE_COMMAND}" -E copy $<TARGET_OBJECTS:setup_common_res> "${SETUP_KIT_DIR}/common-resources.o"
     COMMAND "${CMAKE_COMMAND}" -E copy "${CMAKE_CURRENT_SOURCE_DIR}/resources/package.rc.in"
         "${CMAKE_CURRENT_SOURCE_DIR}/resources/ids.h" "${SETUP_KIT_DIR}"
-    DEPENDS setup_stub_archive setup_common_res
+    DEPENDS setup_stub_image "${SETUP_KIT_DIR}/common-resources.res"
     VERBATIM)
 target_include_directories(setup_common_res PRIVATE resources)
 set_property(SOURCE resources/setup.rc APPEND PROPERTY OBJECT_DEPENDS

@@ -89,3 +89,16 @@ std::string UpperCase(const std::string& utf8) {
     for (char32_t& c : text) c = (char32_t)towupper_l((wint_t)c, utf8Locale);
     return Encode(text);
 }
+
+std::u16string Utf16(const std::string& utf8) {
+    std::u16string out;
+    for (char32_t cp : Decode(utf8)) {
+        if (cp < 0x10000) {
+            out.push_back(char16_t(cp));
+        } else {
+            out.push_back(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
+            out.push_back(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        }
+    }
+    return out;
+}

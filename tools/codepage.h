@@ -17,4 +17,7 @@ bool ValidUtf8(const std::string& text);
 // the ASCII ones.
 std::string UpperCase(const std::string& utf8);
 
+// The same text in UTF-16, the form resource names are stored in.
+std::u16string Utf16(const std::string& utf8);
+
 #endif

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,7 +18,7 @@
 
 #include "codepage.h"
 #include "package.h"
-#include "pe_layout.h"
+#include "pe_resources.h"
 #include "sha256.h"
 
 extern char** environ;
@@ -80,7 +82,7 @@ std::string FindKit(const std::string& given) {
     places.push_back(here + "/share/mkinstaller");
     places.push_back(here + "/../share/mkinstaller");
     for (const std::string& place : places)
-        if (IsFile(place + "/libsetup_stub.a")) return place;
+        if (IsFile(place + "/stub.exe")) return place;
     return "";
 }
 
@@ -153,12 +155,6 @@ std::string ResourceScript(const Package& p, const std::string& tmpl) {
     if (!p.notice.empty()) add("IDS_NOTICE", p.notice);
     for (size_t i = 0; i < p.folders.size(); ++i) add(std::to_string(9000 + i), p.folders[i]);
     for (size_t i = 0; i < p.files.size(); ++i) add(std::to_string(10000 + i), p.files[i].entry);
-    std::string payloads;
-    for (const PackageFile& f : p.files)
-        // The LANGUAGE line keeps windres from joining one statement's path to the next
-        // quoted name; the name is quoted so windres stores it as given, upper-cased in full.
-        payloads += "LANGUAGE LANG_RUSSIAN, SUBLANG_DEFAULT\n\"" + RcEscape(f.payloadName) +
-                    "\" RCDATA \"" + RcEscape(f.source) + "\"\n";
     std::string script = tmpl;
     Replace(&script, "@PACKAGE_STRINGS@", strings);
     Replace(&script, "@PACKAGE_INTRO@", RcEscape(p.intro));
@@ -168,16 +164,9 @@ std::string ResourceScript(const Package& p, const std::string& tmpl) {
     std::string numbers;
     for (int i = 0; i < 4; ++i) numbers += (i ? ", " : "") + std::to_string(p.versionParts[i]);
     Replace(&script, "@PACKAGE_VERSION@", numbers);
-    Replace(&script, "@PACKAGE_PAYLOADS@", payloads);
+    // The payloads go straight into the resource section (WriteInstaller), not through windres.
+    Replace(&script, "@PACKAGE_PAYLOADS@", "");
     return script;
-}
-
-std::vector<std::string> ReadLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
-    return lines;
 }
 
 class TempDir {
@@ -195,13 +184,105 @@ public:
     std::string path;
 };
 
+// Hands the installer's bytes in file order to emit: the stub, the resource section with the
+// payloads read from their files, and the padding to the file alignment. Empty on success.
+template <class Emit>
+std::string ForEachChunk(const std::vector<uint8_t>& image, const ResourceSection& section,
+                         const SectionPlace& place, Emit emit) {
+    uint64_t at = 0;
+    std::string problem;
+    auto put = [&](const uint8_t* bytes, size_t size) {
+        if (problem.empty()) problem = emit(bytes, size);
+        at += size;
+    };
+    static const uint8_t zeros[4096] = {};
+    auto padTo = [&](uint64_t end) {
+        while (problem.empty() && at < end) put(zeros, size_t(std::min<uint64_t>(end - at, sizeof zeros)));
+    };
+    put(image.data(), image.size());
+    put(section.head.data(), section.head.size());
+    std::vector<uint8_t> buffer(1 << 20);
+    for (const ResourceData& file : section.files) {
+        padTo(uint64_t(place.fileOffset) + file.offset);
+        if (!problem.empty()) return problem;
+        int in = open(file.sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) return "cannot read " + file.sourcePath + ": " + std::strerror(errno);
+        for (uint64_t left = file.size; problem.empty();) {
+            ssize_t n = read(in, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) problem = "cannot read " + file.sourcePath + ": " + std::strerror(errno);
+            else if (uint64_t(n) > left) problem = file.sourcePath + " grew while the installer was built";
+            else if (n == 0 && left) problem = file.sourcePath + " shrank while the installer was built";
+            else if (n == 0) break;
+            else put(buffer.data(), size_t(n)), left -= uint64_t(n);
+        }
+        close(in);
+    }
+    padTo(place.fileOffset + (uint64_t(section.size) + place.fileAlignment - 1) / place.fileAlignment *
+                                 place.fileAlignment);
+    return problem;
+}
+
+// Writes the stub, its resource section and the payloads into one file; the digest of what was
+// written goes to sha when given. The payloads are copied here rather than handed to the linker:
+// GNU ld computes the image checksum two bytes per read call, about 7 s of CPU for 200 MiB.
+// The checksum sits in the header, so a first pass sums the bytes and the second writes them.
+std::string WriteInstaller(const std::string& path, std::vector<uint8_t> image, const ResourceSection& section,
+                           const SectionPlace& place, BackgroundSha256* sha) {
+    PeChecksum checksum;
+    std::string problem = ForEachChunk(image, section, place, [&](const uint8_t* bytes, size_t size) {
+        checksum.Add(bytes, size);
+        return std::string();
+    });
+    if (!problem.empty()) return problem;
+    const uint32_t sum = checksum.Finish();
+    for (int i = 0; i < 4; ++i) image[place.checksumAt + i] = uint8_t(sum >> (8 * i));
+    int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) return "cannot write " + path + ": " + std::strerror(errno);
+    problem = ForEachChunk(image, section, place, [&](const uint8_t* bytes, size_t size) {
+        for (size_t done = 0; done < size;) {
+            ssize_t n = write(out, bytes + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return "cannot write " + path + ": " + std::strerror(n < 0 ? errno : ENOSPC);
+            done += size_t(n);
+        }
+        if (sha) sha->Add(bytes, size);
+        return std::string();
+    });
+    if (close(out) != 0 && problem.empty()) problem = "cannot write " + path + ": " + std::strerror(errno);
+    return problem;
+}
+
+// The stub's own and the package's resources, from windres, and the payload files.
+std::string CollectResources(const std::string& kit, const std::string& packageRes, const Package& p,
+                             std::vector<ResourceItem>* items) {
+    for (const std::string& res : {kit + "/common-resources.res", packageRes}) {
+        std::string bytes;
+        if (!ReadWhole(res, &bytes)) return "cannot read " + res;
+        std::string problem = ReadResFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), items);
+        if (!problem.empty()) return res + ": " + problem;
+    }
+    for (const PackageFile& f : p.files) {
+        ResourceItem item;
+        item.type.number = 10;  // RT_RCDATA
+        item.name.isName = true;
+        item.name.name = Utf16(f.payloadName);
+        item.language = 0x0419;  // LANG_RUSSIAN, SUBLANG_DEFAULT, like every other resource
+        item.sourcePath = f.source;
+        item.sourceSize = f.size;
+        items->push_back(std::move(item));
+    }
+    return "";
+}
+
 int Build(const Options& o, const Package& p) {
     std::string kit = FindKit(o.kit);
     if (kit.empty()) {
-        std::fprintf(stderr, "mkinstaller: error: the stub's compiled code (libsetup_stub.a) was not found%s\n",
+        std::fprintf(stderr, "mkinstaller: error: the stub's compiled code (stub.exe) was not found%s\n",
                      o.kit.empty() ? " beside the program" : (" in " + o.kit).c_str());
         return 1;
     }
+    // windres runs the cross gcc as its preprocessor.
     std::string windres = FindInPath(std::string(kToolPrefix) + "windres");
     std::string gcc = FindInPath(std::string(kToolPrefix) + "gcc");
     if (windres.empty() || gcc.empty()) {
@@ -238,60 +319,61 @@ int Build(const Options& o, const Package& p) {
         std::fprintf(stderr, "mkinstaller: error: cannot read %s/package.rc.in\n", kit.c_str());
         return 1;
     }
-    const std::string rc = temp.path + "/package.rc", res = temp.path + "/package.o";
+    const std::string rc = temp.path + "/package.rc", res = temp.path + "/package.res";
     std::ofstream(rc, std::ios::binary) << ResourceScript(p, tmpl);
-    if (Run({windres, "-c", "65001", "-I", kit, "-i", rc, "-o", res}) != 0) {
+    if (Run({windres, "-c", "65001", "-I", kit, "-i", rc, "-O", "res", "-o", res}) != 0) {
         std::fprintf(stderr, "mkinstaller: error: windres failed on the package's resources\n");
         return 1;
     }
-    const std::string linked = temp.path + "/Setup.exe";
-    std::vector<std::string> link = {gcc, "-o", linked};
-    for (const std::string& option : ReadLines(kit + "/link-options.txt")) link.push_back(option);
-    link.insert(link.end(), {"-Wl,--whole-archive", kit + "/libsetup_stub.a", "-Wl,--no-whole-archive",
-                             kit + "/common-resources.o", res, "-lkernel32", "-luser32", "-ladvapi32"});
-    if (Run(link) != 0) {
-        std::fprintf(stderr, "mkinstaller: error: linking the installer failed\n");
+    std::string stub;
+    if (!ReadWhole(kit + "/stub.exe", &stub)) {
+        std::fprintf(stderr, "mkinstaller: error: cannot read %s/stub.exe\n", kit.c_str());
         return 1;
     }
-    std::string bytes;
-    if (!ReadWhole(linked, &bytes)) {
-        std::fprintf(stderr, "mkinstaller: error: cannot read the linked installer\n");
+    std::vector<uint8_t> image(stub.begin(), stub.end());
+    std::vector<ResourceItem> items;
+    SectionPlace place;
+    ResourceSection section;
+    std::string problem = CollectResources(kit, res, p, &items);
+    if (problem.empty()) problem = PlanLastSection(image, &place);
+    if (problem.empty()) problem = LayOutResources(&items, place.rva, &section);
+    if (problem.empty()) problem = AddResourceSection(&image, place, section.size);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "mkinstaller: error: %s\n", problem.c_str());
         return 1;
-    }
-    std::vector<uint8_t> image(bytes.begin(), bytes.end());
-    std::string layout = AlignResourceSection(&image);
-    if (!layout.empty()) {
-        std::fprintf(stderr, "mkinstaller: error: the linked installer: %s\n", layout.c_str());
-        return 1;
-    }
-    if (!(std::ofstream(linked, std::ios::binary | std::ios::trunc)
-              .write(reinterpret_cast<const char*>(image.data()), (std::streamsize)image.size()))) {
-        std::fprintf(stderr, "mkinstaller: error: cannot write %s\n", linked.c_str());
-        return 1;
-    }
-    std::string finished = linked;
-    if (!signer.empty()) {
-        finished = temp.path + "/Setup-signed.exe";
-        // The password goes through a pipe: on a command line every user could read it.
-        if (Run({signer, "sign", "-pkcs12", o.pkcs12, "-readpass", "-", "-in", linked, "-out", finished},
-                &password) != 0) {
-            std::fprintf(stderr, "mkinstaller: error: signing with %s failed\n", o.pkcs12.c_str());
-            return 1;
-        }
     }
     // Written beside the output and renamed, so a failure never leaves a partial installer.
-    std::string partial = o.output + ".partial";
-    if (Run({"/bin/cp", finished, partial}) != 0 || chmod(partial.c_str(), 0755) != 0 ||
-        rename(partial.c_str(), o.output.c_str()) != 0) {
+    const std::string partial = o.output + ".partial";
+    const std::string unsignedPath = signer.empty() ? partial : temp.path + "/Setup.exe";
+    unlink(partial.c_str());
+    Sha256 written;
+    {
+        BackgroundSha256 hashing(&written);
+        problem = WriteInstaller(unsignedPath, image, section, place, signer.empty() ? &hashing : nullptr);
+    }
+    if (!problem.empty()) {
+        unlink(partial.c_str());
+        std::fprintf(stderr, "mkinstaller: error: %s\n", problem.c_str());
+        return 1;
+    }
+    // The password goes through a pipe: on a command line every user could read it.
+    if (!signer.empty() &&
+        Run({signer, "sign", "-pkcs12", o.pkcs12, "-readpass", "-", "-in", unsignedPath, "-out", partial}, &password) != 0) {
+        unlink(partial.c_str());
+        std::fprintf(stderr, "mkinstaller: error: signing with %s failed\n", o.pkcs12.c_str());
+        return 1;
+    }
+    if (chmod(partial.c_str(), 0755) != 0 || rename(partial.c_str(), o.output.c_str()) != 0) {
         unlink(partial.c_str());
         std::fprintf(stderr, "mkinstaller: error: cannot write %s\n", o.output.c_str());
         return 1;
     }
     struct stat info;
     stat(o.output.c_str(), &info);
+    const std::string digest = signer.empty() ? written.Hex() : Sha256OfFile(o.output);
     std::printf("%s: %zu files, %llu payload bytes, %s %lld bytes, sha256 %s\n", p.productName.c_str(),
                 p.files.size(), (unsigned long long)p.payloadBytes, o.output.c_str(),
-                (long long)info.st_size, Sha256OfFile(o.output).c_str());
+                (long long)info.st_size, digest.c_str());
     return 0;
 }
 

@@ -1,73 +1,108 @@
-// SHA-256 (FIPS 180-4), small and dependency-free.
+// SHA-256 through OpenSSL's EVP interface.
 #include "sha256.h"
 
-#include <cstdint>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
-namespace {
+struct Sha256::Context {
+    EVP_MD_CTX* md = EVP_MD_CTX_new();
+};
 
-const uint32_t K[64] = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+Sha256::Sha256() : context_(new Context) { EVP_DigestInit_ex(context_->md, EVP_sha256(), nullptr); }
 
-uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-
-void Block(uint32_t h[8], const unsigned char* p) {
-    uint32_t w[64];
-    for (int i = 0; i < 16; ++i) w[i] = uint32_t(p[4 * i]) << 24 | p[4 * i + 1] << 16 | p[4 * i + 2] << 8 | p[4 * i + 3];
-    for (int i = 16; i < 64; ++i) {
-        uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-        uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
-    uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], k = h[7];
-    for (int i = 0; i < 64; ++i) {
-        uint32_t t1 = k + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + K[i] + w[i];
-        uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-        k = g, g = f, f = e, e = d + t1, d = c, c = b, b = a, a = t1 + t2;
-    }
-    h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e, h[5] += f, h[6] += g, h[7] += k;
+Sha256::~Sha256() {
+    EVP_MD_CTX_free(context_->md);
+    delete context_;
 }
 
-}  // namespace
+void Sha256::Add(const uint8_t* bytes, size_t size) { EVP_DigestUpdate(context_->md, bytes, size); }
 
-std::string Sha256OfFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "";
-    uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                     0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    std::vector<unsigned char> buffer(1 << 16);
-    uint64_t total = 0;
-    size_t pending = 0;
-    unsigned char block[64];
-    while (in) {
-        in.read(reinterpret_cast<char*>(buffer.data()), buffer.size());
-        size_t got = (size_t)in.gcount();
-        total += got;
-        for (size_t i = 0; i < got; ++i) {
-            block[pending++] = buffer[i];
-            if (pending == 64) Block(h, block), pending = 0;
+std::string Sha256::Hex() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context_->md, digest, &length);
+    std::string hex;
+    char pair[3];
+    for (unsigned i = 0; i < length; ++i) std::snprintf(pair, sizeof pair, "%02x", digest[i]), hex += pair;
+    return hex;
+}
+
+// A ring of slots: the caller fills them in order, the thread hashes them in the same order.
+struct BackgroundSha256::Queue {
+    static const size_t kSlots = 8, kSlotBytes = 1 << 20;
+    Sha256* sha;
+    std::vector<std::vector<uint8_t>> slots = std::vector<std::vector<uint8_t>>(kSlots);
+    std::vector<size_t> filled = std::vector<size_t>(kSlots);
+    size_t head = 0, count = 0;  // the next slot to hash, and how many are waiting
+    bool closing = false;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::thread worker;
+
+    void Run() {
+        for (;;) {
+            std::unique_lock<std::mutex> hold(lock);
+            changed.wait(hold, [&] { return count > 0 || closing; });
+            if (count == 0) return;
+            size_t slot = head;
+            hold.unlock();
+            sha->Add(slots[slot].data(), filled[slot]);
+            hold.lock();
+            head = (head + 1) % kSlots;
+            --count;
+            changed.notify_all();
         }
     }
-    if (in.bad()) return "";
-    block[pending++] = 0x80;
-    if (pending > 56) {
-        while (pending < 64) block[pending++] = 0;
-        Block(h, block), pending = 0;
+};
+
+BackgroundSha256::BackgroundSha256(Sha256* sha) : queue_(new Queue) {
+    queue_->sha = sha;
+    for (auto& slot : queue_->slots) slot.resize(Queue::kSlotBytes);
+    queue_->worker = std::thread([q = queue_] { q->Run(); });
+}
+
+BackgroundSha256::~BackgroundSha256() {
+    {
+        std::lock_guard<std::mutex> hold(queue_->lock);
+        queue_->closing = true;
     }
-    while (pending < 56) block[pending++] = 0;
-    uint64_t bits = total * 8;
-    for (int i = 7; i >= 0; --i) block[pending++] = (unsigned char)(bits >> (8 * i));
-    Block(h, block);
-    char hex[65];
-    for (int i = 0; i < 8; ++i) std::snprintf(hex + 8 * i, 9, "%08x", h[i]);
-    return hex;
+    queue_->changed.notify_all();
+    queue_->worker.join();
+    delete queue_;
+}
+
+void BackgroundSha256::Add(const uint8_t* bytes, size_t size) {
+    Queue& q = *queue_;
+    while (size > 0) {
+        std::unique_lock<std::mutex> hold(q.lock);
+        q.changed.wait(hold, [&] { return q.count < Queue::kSlots; });
+        size_t slot = (q.head + q.count) % Queue::kSlots;
+        hold.unlock();
+        // Only this thread touches a slot outside the count, so it is filled unlocked.
+        size_t n = std::min(size, Queue::kSlotBytes);
+        std::memcpy(q.slots[slot].data(), bytes, n);
+        q.filled[slot] = n;
+        hold.lock();
+        ++q.count;
+        q.changed.notify_all();
+        bytes += n, size -= n;
+    }
+}
+
+std::string Sha256OfFile(const std::string& path) {
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return "";
+    Sha256 sha;
+    std::vector<uint8_t> buffer(1 << 20);
+    for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;) sha.Add(buffer.data(), n);
+    bool failed = std::ferror(in);
+    std::fclose(in);
+    return failed ? "" : sha.Hex();
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -191,9 +192,16 @@ TEST(Mkinstaller, BuildsTheSameBytesTwiceAndStoresTheNoticeAsTheListNeedsIt) {
     Result second = w.Run(ini + " -o '" + w.dir + "/two.exe'");
     ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_TRUE(Slurp(w.dir + "/one.exe") == Slurp(w.dir + "/two.exe")) << "builds differ";
+    // The summary's digest is taken while the file is written: it must be the file's own.
+    ASSERT_EQ(std::system(("sha256sum '" + w.dir + "/one.exe' >'" + w.dir + "/sum.txt'").c_str()), 0);
+    const std::string digest = Slurp(w.dir + "/sum.txt").substr(0, 64);
+    EXPECT_NE(first.out.find("sha256 " + digest + "\n"), std::string::npos) << first.out << digest;
 
     PeImage image;
     ASSERT_EQ(image.Load(w.dir + "/one.exe"), "");
+    // Latin and Cyrillic names side by side: the lookup's binary search needs code-unit order.
+    EXPECT_EQ(image.resourceOrder, "");
+    EXPECT_EQ(image.checkSum, image.ComputedChecksum());
     EXPECT_EQ(Utf8(StringResource(image, 502)), "first\n \nafter the gap\n");
     EXPECT_EQ(Utf8(StringResource(image, 9000)), "Данные");
     EXPECT_EQ(Utf8(StringResource(image, 10001)), "Данные\\Файл-1.txt");

@@ -76,6 +76,7 @@ struct ResourceWalker {
     uint32_t base;
     std::vector<ResourceEntry>* out;
     std::string error;
+    std::string* order;
 
     const uint8_t* At(uint32_t offset, uint32_t size) { return image.AtRva(base + offset, size); }
 
@@ -100,11 +101,18 @@ struct ResourceWalker {
     void Directory(uint32_t offset, Visit visit) {
         const uint8_t* d = At(offset, 16);
         if (!d) return void(error = "resource directory outside the image");
-        unsigned count = U16(d + 12) + U16(d + 14);
+        unsigned named = U16(d + 12), count = named + U16(d + 14);
+        ResourceId previous;
         for (unsigned i = 0; i < count && error.empty(); ++i) {
             const uint8_t* e = At(offset + 16 + 8 * i, 8);
             if (!e) return void(error = "resource entry outside the image");
-            visit(IdOf(U32(e)), U32(e + 4));
+            ResourceId id = IdOf(U32(e));
+            // The loader's binary search finds only what is in this order.
+            if (order->empty() && (id.isName != (i < named) || (i > 0 && previous.isName == id.isName && !(previous < id))))
+                *order = "entry " + std::to_string(i) + " of the directory at " + std::to_string(offset) +
+                         " is out of order";
+            previous = id;
+            visit(id, U32(e + 4));
         }
     }
 
@@ -155,6 +163,7 @@ std::string PeImage::Load(const std::string& path) {
     majorSubsystem = U16(oh + 48);
     minorSubsystem = U16(oh + 50);
     sizeOfHeaders = U32(oh + 60);
+    checkSum = U32(oh + 64);
     subsystem = U16(oh + 68);
     dllCharacteristics = U16(oh + 70);
     unsigned directories = U32(oh + 92);
@@ -212,11 +221,22 @@ std::string PeImage::Load(const std::string& path) {
     }
 
     if (dataDirectory[2][0] != 0) {
-        ResourceWalker walker{*this, dataDirectory[2][0], &resources, {}};
+        ResourceWalker walker{*this, dataDirectory[2][0], &resources, {}, &resourceOrder};
         walker.Walk();
         if (!walker.error.empty()) return walker.error;
     }
     return "";
+}
+
+uint32_t PeImage::ComputedChecksum() const {
+    const size_t field = U32(file.data() + 0x3C) + 24 + 64;
+    uint64_t sum = 0;
+    for (size_t i = 0; i < file.size(); i += 2) {
+        if (i == field || i == field + 2) continue;
+        sum += file[i] | (i + 1 < file.size() ? file[i + 1] << 8 : 0);
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    return uint32_t(sum + file.size());
 }
 
 const ResourceEntry* PeImage::Find(uint16_t type, uint16_t number) const {

@@ -38,6 +38,11 @@ struct PeImage {
     std::vector<PeSection> sections;
     std::map<std::string, std::vector<std::string>> imports;  // DLL name (upper-case) -> functions
     std::vector<ResourceEntry> resources;
+    std::string resourceOrder;  // empty when every directory is sorted as the lookup expects
+    uint32_t checkSum = 0;
+
+    // The image checksum of the file as it is, the header's field left out.
+    uint32_t ComputedChecksum() const;
 
     // Empty on success, else what is wrong with the file.
     std::string Load(const std::string& path);

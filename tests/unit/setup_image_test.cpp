@@ -39,6 +39,7 @@ TEST_F(SetupImage, HeadersAreThoseOfAPe32GuiProgramForWindows4) {
     EXPECT_NE(image.dataDirectory[5][1], 0u) << "no base relocations for ASLR";
     EXPECT_EQ(image.dataDirectory[9][1], 0u) << "TLS directory present";
     EXPECT_EQ(image.timeDateStamp, 0u) << "a link timestamp makes builds differ";
+    EXPECT_EQ(image.checkSum, image.ComputedChecksum()) << "signing tools and scanners check it";
     bool entryInCode = false;
     for (const PeSection& s : image.sections) {
         bool executable = s.characteristics & 0x20000000, writable = s.characteristics & 0x80000000;
@@ -99,8 +100,9 @@ TEST_F(SetupImage, ImportsOnlyTheNamedSystemServicesAndNoRuntimeOrHeap) {
     EXPECT_TRUE(image.imports.count("KERNEL32.DLL"));
 }
 
-TEST_F(SetupImage, EveryResourceIsTaggedRussian) {
+TEST_F(SetupImage, EveryResourceIsTaggedRussianAndSortedForTheLookup) {
     ASSERT_FALSE(image.resources.empty());
+    EXPECT_EQ(image.resourceOrder, "");
     for (const ResourceEntry& e : image.resources)
         EXPECT_EQ(e.language, 0x0419) << "type " << e.type << " id " << e.id.number;
 }
