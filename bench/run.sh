@@ -108,13 +108,19 @@ for round in $(seq 0 $rounds); do
     read -r ms _ _ <<<"$(run_driver run "$(winpath "$programs/start_floor.exe")")"
     echo "install_ms,start,wine_start_floor,$round,$ms" >>"$csv"
     for p in big many; do
-        for variant in ours nsis_crc_on nsis_crc_off cp wine_floor; do
+        for variant in ours nsis_crc_on nsis_crc_off cp wine_floor ui_floor; do
             target=$drive/bench/$variant
             rm -rf "$drive/bench"; mkdir -p "$drive/bench"
             case $variant in
                 ours)
                     read -r ms kib code <<<"$(run_driver ours "$(winpath "$data/$p/Setup.exe")" "C:\\bench\\$variant")"
                     echo "peak_kib,$p,ours,$round,$kib" >>"$csv"
+                    # Where the time went, from the driver's log line for this run.
+                    # (ms: welcome T folder T progress T to T exit T; 0 when a dialog was missed)
+                    tail -n 1 "$work/driver.log" | awk -v p="$p" -v r="$round" '$1 == "ms:" && $7 > 0 && $9 > 0 {
+                        printf "phase_ms,%s,welcome_seen,%s,%s\n", p, r, $3
+                        printf "phase_ms,%s,progress_open,%s,%.1f\n", p, r, $9 - $7
+                        printf "phase_ms,%s,after_pause,%s,%.1f\n", p, r, $11 - $9 - 600 }' >>"$csv"
                     # The fixed pause before the launch is reported apart.
                     ms=$(awk -v m="$ms" 'BEGIN {printf "%.1f", m - 600}')
                     ;;
@@ -132,6 +138,14 @@ for round in $(seq 0 $rounds); do
                     read -r ms _ code <<<"$(run_driver run "$(winpath "$programs/write_floor.exe")" \
                         "$(winpath "$data/$p/list.txt")" "C:\\bench\\$variant")"
                     cp "$data/$p/files/Probe.exe" "$target/" 2>/dev/null || true
+                    ;;
+                ui_floor)
+                    # Installs nothing: the stub's dialogs and the launch of the main program.
+                    read -r ms _ code <<<"$(run_driver run "$(winpath "$programs/ui_floor.exe")" \
+                        "$(winpath "$data/$p/Setup.exe")" "$(winpath "$data/$p/files/Probe.exe")")"
+                    [ "${code%$'\r'}" = 0 ] || { echo "bench: ui_floor failed ($code)" >&2; exit 1; }
+                    echo "install_ms,$p,$variant,$round,$ms" >>"$csv"
+                    continue
                     ;;
             esac
             check_bytes "$p" "$target"
@@ -160,13 +174,21 @@ five_nsis=$(med overhead_bytes five nsis)
     echo
     echo "## Install time under Wine (ms; ours without its fixed 600 ms pause)"
     echo
-    echo "| case | ours | NSIS, CRC on | NSIS, CRC off | cp | Wine floor | limit (cp + Wine start) |"
-    echo "|---|---|---|---|---|---|---|"
+    echo "| case | ours | NSIS, CRC on | NSIS, CRC off | cp | Wine floor | limit (cp + Wine start) | UI floor | ours - UI floor |"
+    echo "|---|---|---|---|---|---|---|---|---|"
     for p in big many; do
-        echo "| $p | $(med install_ms $p ours) | $(med install_ms $p nsis_crc_on) | $(med install_ms $p nsis_crc_off) | $(med install_ms $p cp) | $(med install_ms $p wine_floor) | $(awk -v a="$(med install_ms $p cp)" -v b="$start_floor" 'BEGIN {printf "%.1f", a + b}') |"
+        echo "| $p | $(med install_ms $p ours) | $(med install_ms $p nsis_crc_on) | $(med install_ms $p nsis_crc_off) | $(med install_ms $p cp) | $(med install_ms $p wine_floor) | $(awk -v a="$(med install_ms $p cp)" -v b="$start_floor" 'BEGIN {printf "%.1f", a + b}') | $(med install_ms $p ui_floor) | $(awk -v a="$(med install_ms $p ours)" -v b="$(med install_ms $p ui_floor)" 'BEGIN {printf "%.1f", a - b}') |"
     done
     echo
     echo "Wine's start floor (a program with the stub's static imports that exits): $start_floor ms."
+    for p in big many; do
+        echo "Ours, $p: welcome dialog seen at $(med phase_ms $p welcome_seen) ms, progress dialog (the writing)"
+        echo "open $(med phase_ms $p progress_open) ms, launch and exit after the pause $(med phase_ms $p after_pause) ms."
+    done
+    echo "UI floor: a program with the same imports that shows the stub's welcome, folder and"
+    echo "progress dialogs from its templates, each closed as it opens, and starts the main program"
+    echo "with WinExec (which waits until that program is idle or gone): everything the installer"
+    echo "does but writing the files and its pause. NSIS with /S shows no dialog."
     echo
     echo "## Build time of the 200 MiB package (ms)"
     echo
@@ -190,10 +212,13 @@ five_nsis=$(med overhead_bytes five nsis)
     echo
     big_ours=$(med install_ms big ours); big_limit=$(awk -v a="$(med install_ms big cp)" -v b="$start_floor" 'BEGIN {print a + b}')
     many_ours=$(med install_ms many ours); many_floor=$(med install_ms many wine_floor)
-    big_nsis=$(med install_ms big nsis_crc_off); build_ours=$(med build_ms big ours); build_nsis=$(med build_ms big nsis)
+    big_nsis=$(med install_ms big nsis_crc_off); big_nsis_crc=$(med install_ms big nsis_crc_on)
+    big_ui=$(med install_ms big ui_floor); big_cp=$(med install_ms big cp); build_ours=$(med build_ms big ours); build_nsis=$(med build_ms big nsis)
     echo "- stub overhead of the sample <= 16 KiB: $ours_overhead bytes: $(verdict "$(( ours_overhead <= 16384 ))")"
     echo "- 200 MiB: ours <= 1.5 x limit: $(ratio "$big_ours" "$big_limit") x: $(verdict "$(awk -v a="$big_ours" -v b="$big_limit" 'BEGIN {print (a <= 1.5 * b)}')")"
-    echo "- 200 MiB: >= 2.5 x faster than NSIS (SetCompress off): $(ratio "$big_nsis" "$big_ours") x: $(verdict "$(awk -v a="$big_nsis" -v b="$big_ours" 'BEGIN {print (a >= 2.5 * b)}')")"
+    echo "  (the UI floor alone is $(ratio "$big_ui" "$big_limit") x the limit; ours beyond it, $(awk -v a="$big_ours" -v b="$big_ui" 'BEGIN {printf "%.1f", a - b}') ms, against cp's $big_cp ms)"
+    echo "- 200 MiB: >= 2.5 x faster than NSIS (SetCompress off, CRC check on as by default): $(ratio "$big_nsis_crc" "$big_ours") x: $(verdict "$(awk -v a="$big_nsis_crc" -v b="$big_ours" 'BEGIN {print (a >= 2.5 * b)}')")"
+    echo "- 200 MiB: >= 2.5 x faster than NSIS (SetCompress off, CRCCheck off): $(ratio "$big_nsis" "$big_ours") x: $(verdict "$(awk -v a="$big_nsis" -v b="$big_ours" 'BEGIN {print (a >= 2.5 * b)}')")"
     echo "- 2,000 small files: <= 1.2 x Wine's floor: $(ratio "$many_ours" "$many_floor") x: $(verdict "$(awk -v a="$many_ours" -v b="$many_floor" 'BEGIN {print (a <= 1.2 * b)}')")"
     echo "- build of the 200 MiB package no slower than makensis: $(ratio "$build_ours" "$build_nsis") x: $(verdict "$(awk -v a="$build_ours" -v b="$build_nsis" 'BEGIN {print (a <= b)}')")"
     echo "- zero heap imports: $(verdict "$(( heap == 0 ))")"
@@ -206,10 +231,10 @@ set datafile separator ","
 set style data histograms
 set style fill solid 0.8
 set ylabel "ms (median)"
-set title "Install under Wine: ours (pause excluded), NSIS, cp, Wine floor"
+set title "Install under Wine: ours (pause excluded), NSIS, cp, Wine floor, UI floor"
 set xtics rotate by -20
 \$data << EOD
-$(for p in big many; do for v in ours nsis_crc_on nsis_crc_off cp wine_floor; do echo "$p $v,$(med install_ms $p $v)"; done; done)
+$(for p in big many; do for v in ours nsis_crc_on nsis_crc_off cp wine_floor ui_floor; do echo "$p $v,$(med install_ms $p $v)"; done; done)
 EOD
 plot \$data using 2:xtic(1) notitle
 PLOT

@@ -34,7 +34,9 @@ int main(int argc, char** argv) {
         return 3;
     }
     SIZE_T peakKiB = 0;
-    bool welcomeDone = false, folderDone = false;
+    bool welcomeDone = false, folderDone = false, progressSeen = false;
+    // When each dialog was first seen, for the log: where the time of a run goes.
+    double welcomeAt = 0, folderAt = 0, progressAt = 0, progressGoneAt = 0;
     // Polled every millisecond: the peak working set of the last moments may escape.
     while (installer.Running() && NowMs() - start < 600000) {
         PROCESS_MEMORY_COUNTERS counters = {};
@@ -43,16 +45,21 @@ int main(int argc, char** argv) {
             peakKiB = counters.PeakWorkingSetSize / 1024;
         if (ours && !welcomeDone) {
             if (HWND w = FindWindowOf(installer, IsWelcomeDialog)) {
+                welcomeAt = NowMs() - start;
                 PostCommand(w, IDOK);
                 welcomeDone = true;
             }
         } else if (ours && !folderDone) {
             if (HWND f = FindWindowOf(installer, IsFolderDialog)) {
+                folderAt = NowMs() - start;
                 SetItemText(f, 101, argv[3]);
                 PostCommand(f, IDOK);
                 folderDone = true;
             }
         } else if (ours) {
+            const bool progress = FindWindowOf(installer, IsProgressDialog) != 0;
+            if (!progressSeen && progress) progressSeen = true, progressAt = NowMs() - start;
+            if (progressSeen && !progress && progressGoneAt == 0) progressGoneAt = NowMs() - start;
             if (HWND box = FindWindowOf(installer, IsMessageBox)) {
                 std::fprintf(stderr, "message: %s\n", MessageBoxText(box).c_str());
                 PostCommand(box, IDOK);
@@ -62,6 +69,9 @@ int main(int argc, char** argv) {
     }
     const double end = NowMs();
     long code = installer.WaitExit(0);
+    if (ours)
+        std::fprintf(stderr, "ms: welcome %.1f folder %.1f progress %.1f to %.1f exit %.1f\n", welcomeAt,
+                     folderAt, progressAt, progressGoneAt, end - start);
     std::printf("%.1f %lu %ld\n", end - start, (unsigned long)peakKiB, code);
     return code == -1 ? 4 : 0;
 }
