@@ -20,12 +20,13 @@ done
 build=$PWD/build
 programs=$build/win32/bench/programs
 out=$PWD/bench/results
-[ -n "$small" ] && out=$(mktemp -d "${TMPDIR:-/tmp}/bench-small.XXXXXX")
-mkdir -p "$out"
 
 wine_session_begin bench
 wine_session_use_desktop
 work=$WINE_SESSION_WORK
+# A small run's figures are not worth keeping: they stay in the scratch folder.
+[ -n "$small" ] && out=$work/results
+mkdir -p "$out"
 winpath() { echo "Z:$1" | tr / '\\'; }
 # Numbers with a decimal point, whatever the locale Wine needs.
 awk() { LC_ALL=C command awk "$@"; }
@@ -111,6 +112,8 @@ for round in $(seq 0 $rounds); do
         for variant in ours nsis_crc_on nsis_crc_off cp wine_floor ui_floor; do
             target=$drive/bench/$variant
             rm -rf "$drive/bench"; mkdir -p "$drive/bench"
+            # The last run's writes go to disk now, not in the background of this one.
+            sync
             case $variant in
                 ours)
                     read -r ms kib code <<<"$(run_driver ours "$(winpath "$data/$p/Setup.exe")" "C:\\bench\\$variant")"
@@ -165,6 +168,7 @@ five_nsis=$(med overhead_bytes five nsis)
 {
     echo "# Benchmarks ($(date -u +%Y-%m-%d), $rounds rounds, medians; Wine $(wine --version))"
     echo
+    [ -n "$small" ] && echo "A --small run: tiny sizes, so the figures and verdicts below mean nothing." && echo
     echo "## Stub overhead (Setup.exe size minus payload bytes)"
     echo
     echo "| package | ours | NSIS 3 (SetCompress off) | NSIS / ours |"
@@ -239,3 +243,4 @@ EOD
 plot \$data using 2:xtic(1) notitle
 PLOT
 cat "$out/results.md"
+echo "bench: every install was checked byte for byte"
