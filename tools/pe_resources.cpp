@@ -145,27 +145,24 @@ std::string LayOutResources(std::vector<ResourceItem>* itemsIn, uint32_t section
 
     std::vector<uint8_t>& b = section->head;
     b.assign(headSize, 0);
-    auto table = [&](uint32_t at, size_t namedCount, size_t numberedCount) {
+    // A directory table's header: how many of its entries are names (they come first), and
+    // how many numbers.
+    auto table = [&](uint32_t at, size_t namedCount, size_t count) {
         Put16(&b, at + 12, uint16_t(namedCount));
-        Put16(&b, at + 14, uint16_t(numberedCount));
+        Put16(&b, at + 14, uint16_t(count - namedCount));
     };
     auto entry = [&](uint32_t at, const ResourceId& id, uint32_t nameAt, uint32_t target, bool isTable) {
         Put32(&b, at, id.isName ? 0x80000000u | nameAt : id.number);
         Put32(&b, at + 4, isTable ? 0x80000000u | target : target);
     };
-    auto named = [&](const std::vector<size_t>& firsts, bool byType) {
-        size_t count = 0;
-        for (size_t f : firsts) count += byType ? items[f].type.isName : items[f].name.isName;
-        return count;
-    };
-    std::vector<size_t> typeFirsts;
-    for (const Table& t : types) typeFirsts.push_back(t.first);
-    table(0, named(typeFirsts, true), types.size() - named(typeFirsts, true));
+    size_t namedTypes = 0;
+    for (const Table& t : types) namedTypes += items[t.first].type.isName;
+    table(0, namedTypes, types.size());
     for (size_t t = 0; t < types.size(); ++t) {
         entry(16 + 8 * t, items[types[t].first].type, typeName[t], types[t].offset, true);
-        std::vector<size_t> nameFirsts;
-        for (size_t n : types[t].children) nameFirsts.push_back(names[n].first);
-        table(types[t].offset, named(nameFirsts, false), nameFirsts.size() - named(nameFirsts, false));
+        size_t namedNames = 0;
+        for (size_t n : types[t].children) namedNames += items[names[n].first].name.isName;
+        table(types[t].offset, namedNames, types[t].children.size());
         for (size_t c = 0; c < types[t].children.size(); ++c) {
             size_t n = types[t].children[c];
             entry(types[t].offset + 16 + 8 * c, items[names[n].first].name, itemName[n], names[n].offset, true);

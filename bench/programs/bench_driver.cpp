@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         return 3;
     }
     SIZE_T peakKiB = 0;
-    bool welcomeDone = false, folderDone = false, progressSeen = false;
+    bool welcomeDone = false, folderDone = false;
     // When each dialog was first seen, for the log: where the time of a run goes.
     double welcomeAt = 0, folderAt = 0, progressAt = 0, progressGoneAt = 0;
     // Polled every millisecond: the peak working set of the last moments may escape.
@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
             }
         } else if (ours) {
             const bool progress = FindWindowOf(installer, IsProgressDialog) != 0;
-            if (!progressSeen && progress) progressSeen = true, progressAt = NowMs() - start;
-            if (progressSeen && !progress && progressGoneAt == 0) progressGoneAt = NowMs() - start;
+            if (progressAt == 0 && progress) progressAt = NowMs() - start;
+            if (progressAt != 0 && !progress && progressGoneAt == 0) progressGoneAt = NowMs() - start;
             if (HWND box = FindWindowOf(installer, IsMessageBox)) {
                 std::fprintf(stderr, "message: %s\n", MessageBoxText(box).c_str());
                 PostCommand(box, IDOK);
