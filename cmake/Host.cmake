@@ -16,13 +16,19 @@ ExternalProject_Add(win32
 
 # The builder, and the sample's Setup.exe made with it from the sample's description. The
 # sample's own Orvanta.exe comes from the cross build, so the description is staged with it.
-add_executable(mkinstaller
-    tools/mkinstaller.cpp tools/package.cpp tools/codepage.cpp tools/sha256.cpp tools/pe_resources.cpp
-    engine/rules.cpp engine/text.cpp)
-target_include_directories(mkinstaller PRIVATE engine)
+# The image writer is the one producer of Setup.exe: mkinstaller and the tests' mkbroken link it.
 find_package(OpenSSL REQUIRED)
 find_package(Threads REQUIRED)
-target_link_libraries(mkinstaller PRIVATE OpenSSL::Crypto Threads::Threads)
+add_library(image_writer STATIC
+    tools/image_writer.cpp tools/package.cpp tools/codepage.cpp tools/sha256.cpp tools/pe_resources.cpp
+    rules/rules.cpp rules/text.cpp)
+target_include_directories(image_writer PUBLIC rules tools)
+target_link_libraries(image_writer PUBLIC OpenSSL::Crypto Threads::Threads)
+target_compile_options(image_writer PRIVATE -Wall -Wextra)
+add_executable(mkinstaller tools/mkinstaller.cpp)
+# ids.h: the greeting's id, whose text the builder checks against the welcome dialog.
+target_include_directories(mkinstaller PRIVATE resources)
+target_link_libraries(mkinstaller PRIVATE image_writer)
 target_compile_options(mkinstaller PRIVATE -Wall -Wextra)
 set_target_properties(mkinstaller PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 install(TARGETS mkinstaller DESTINATION bin)
@@ -39,6 +45,16 @@ add_custom_target(sample_setup ALL
 add_dependencies(sample_setup mkinstaller win32)
 
 if(SETUP_BUILD_TESTS)
+    add_executable(mkbroken tests/packages/mkbroken.cpp)
+    target_link_libraries(mkbroken PRIVATE image_writer)
+    target_compile_options(mkbroken PRIVATE -Wall -Wextra)
+    add_custom_target(test_packages ALL
+        COMMAND "${PROJECT_SOURCE_DIR}/tests/packages/make_test_packages.sh"
+            $<TARGET_FILE:mkinstaller> $<TARGET_FILE:mkbroken> "${CMAKE_BINARY_DIR}/share/mkinstaller"
+            "${PROJECT_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/win32/tests/packages/Probe.exe"
+            "${CMAKE_BINARY_DIR}/test-packages"
+        VERBATIM)
+    add_dependencies(test_packages mkinstaller mkbroken win32)
     add_custom_target(built_packages ALL
         COMMAND "${PROJECT_SOURCE_DIR}/tests/packages/make_built_packages.sh"
             $<TARGET_FILE:mkinstaller> "${PROJECT_SOURCE_DIR}" "${CMAKE_BINARY_DIR}"

@@ -1,4 +1,4 @@
-# The stub's compiled code and add_installer(), which turns a package into a Setup.exe.
+# The stub's compiled code and the kit mkinstaller builds every Setup.exe from.
 
 set(SETUP_STUB_COMPILE_OPTIONS
     -Os -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
@@ -22,8 +22,8 @@ set(SETUP_STUB_LINK_OPTIONS
 set(SETUP_STUB_IMPORTS kernel32 user32 advapi32)
 
 add_library(setup_stub OBJECT
-    engine/text.cpp
-    engine/rules.cpp
+    rules/text.cpp
+    rules/rules.cpp
     engine/memory.cpp
     engine/setup_state.cpp
     engine/system_dlls.cpp
@@ -34,13 +34,11 @@ add_library(setup_stub OBJECT
     dialogs/welcome.cpp
     dialogs/folder.cpp
     dialogs/progress.cpp)
-target_include_directories(setup_stub PRIVATE engine dialogs resources)
+target_include_directories(setup_stub PRIVATE rules engine dialogs resources)
 target_compile_options(setup_stub PRIVATE ${SETUP_STUB_COMPILE_OPTIONS})
 # The compiler must not turn these loops back into calls to memset and memcpy.
 set_source_files_properties(engine/memory.cpp PROPERTIES
     COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
-
-add_library(setup_common_res OBJECT resources/setup.rc)
 
 # The kit mkinstaller builds installers from: the stub linked once without resources, the
 # shared resources compiled, and the package template. mkinstaller adds the resource section
@@ -52,126 +50,13 @@ target_link_options(setup_stub_image PRIVATE ${SETUP_STUB_LINK_OPTIONS})
 set_target_properties(setup_stub_image PROPERTIES
     OUTPUT_NAME stub RUNTIME_OUTPUT_DIRECTORY "${SETUP_KIT_DIR}" LINKER_LANGUAGE CXX)
 add_custom_command(OUTPUT "${SETUP_KIT_DIR}/common-resources.res"
-    COMMAND ${CMAKE_RC_COMPILER} -c 65001 -I "${CMAKE_CURRENT_SOURCE_DIR}/resources"
+    COMMAND ${CMAKE_RC_COMPILER} -c 65001 -I "${CMAKE_CURRENT_SOURCE_DIR}/resources" -I "${CMAKE_CURRENT_SOURCE_DIR}/rules"
         -i "${CMAKE_CURRENT_SOURCE_DIR}/resources/setup.rc" -O res -o "${SETUP_KIT_DIR}/common-resources.res"
-    DEPENDS resources/setup.rc resources/setup.ico resources/ids.h
+    DEPENDS resources/setup.rc resources/setup.ico resources/ids.h rules/package_format.h
     VERBATIM)
 add_custom_target(setup_kit ALL
     COMMAND "${CMAKE_COMMAND}" -E copy "${CMAKE_CURRENT_SOURCE_DIR}/resources/package.rc.in"
-        "${CMAKE_CURRENT_SOURCE_DIR}/resources/ids.h" "${SETUP_KIT_DIR}"
+        "${CMAKE_CURRENT_SOURCE_DIR}/resources/ids.h" "${CMAKE_CURRENT_SOURCE_DIR}/rules/package_format.h"
+        "${SETUP_KIT_DIR}"
     DEPENDS setup_stub_image "${SETUP_KIT_DIR}/common-resources.res"
     VERBATIM)
-target_include_directories(setup_common_res PRIVATE resources)
-set_property(SOURCE resources/setup.rc APPEND PROPERTY OBJECT_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/resources/setup.ico ${CMAKE_CURRENT_SOURCE_DIR}/resources/ids.h)
-
-# Text as a resource-script string literal.
-function(_setup_rc_escape out text)
-    string(REPLACE "\\" "\\\\" text "${text}")
-    string(REPLACE "\"" "\"\"" text "${text}")
-    string(REPLACE "\r" "" text "${text}")
-    string(REPLACE "\n" "\\n" text "${text}")
-    string(REPLACE "\t" "\\t" text "${text}")
-    set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-
-# add_installer(<target> OUTPUT_DIR <dir> SOURCE <dir>
-#     [PRODUCT <name>] [MAIN_EXE <file>] [NOTICE <text file>] [INTRO <text>]
-#     [DESCRIPTION <text>] [COPYRIGHT <text>]
-#     [SUBFOLDERS <folder>...] [FILES <entry>|<entry>=<path>...] [NO_PAYLOAD <entry>...]
-#     [DEPENDS <target>...] [COMMON_RESOURCES <object library>])
-# Entries are written with '/' and stored with '\'. A file's bytes come from SOURCE/<entry>
-# or from the path after '='. An entry named in NO_PAYLOAD is listed without its bytes.
-function(add_installer target)
-    cmake_parse_arguments(PKG ""
-        "OUTPUT_DIR;SOURCE;PRODUCT;MAIN_EXE;NOTICE;INTRO;DESCRIPTION;COPYRIGHT;COMMON_RESOURCES"
-        "SUBFOLDERS;FILES;NO_PAYLOAD;DEPENDS" ${ARGN})
-    if(NOT PKG_COMMON_RESOURCES)
-        set(PKG_COMMON_RESOURCES setup_common_res)
-    endif()
-    if(NOT PKG_INTRO)
-        set(PKG_INTRO "Перед установкой программы ${PKG_PRODUCT} согласитесь c:")
-    endif()
-    if(NOT PKG_DESCRIPTION)
-        set(PKG_DESCRIPTION "Установка ${PKG_PRODUCT}")
-    endif()
-
-    set(strings "")
-    if(DEFINED PKG_PRODUCT)
-        _setup_rc_escape(text "${PKG_PRODUCT}")
-        string(APPEND strings "    IDS_PRODUCT_NAME \"${text}\"\n")
-    endif()
-    if(DEFINED PKG_MAIN_EXE)
-        _setup_rc_escape(text "${PKG_MAIN_EXE}")
-        string(APPEND strings "    IDS_MAIN_EXE \"${text}\"\n")
-    endif()
-    set(depends "")
-    if(PKG_NOTICE)
-        file(READ "${PKG_NOTICE}" notice)
-        _setup_rc_escape(text "${notice}")
-        string(APPEND strings "    IDS_NOTICE \"${text}\"\n")
-        list(APPEND depends "${PKG_NOTICE}")
-    endif()
-    set(id 9000)
-    foreach(folder IN LISTS PKG_SUBFOLDERS)
-        string(REPLACE "/" "\\" folder "${folder}")
-        _setup_rc_escape(text "${folder}")
-        string(APPEND strings "    ${id} \"${text}\"\n")
-        math(EXPR id "${id} + 1")
-    endforeach()
-
-    set(payloads "")
-    set(id 10000)
-    foreach(item IN LISTS PKG_FILES)
-        if(item MATCHES "^([^=]+)=(.+)$")
-            set(entry "${CMAKE_MATCH_1}")
-            set(path "${CMAKE_MATCH_2}")
-        else()
-            set(entry "${item}")
-            set(path "${PKG_SOURCE}/${item}")
-            if(NOT entry IN_LIST PKG_NO_PAYLOAD)
-                list(APPEND depends "${path}")
-            endif()
-        endif()
-        string(REPLACE "/" "\\" stored "${entry}")
-        _setup_rc_escape(text "${stored}")
-        string(APPEND strings "    ${id} \"${text}\"\n")
-        math(EXPR id "${id} + 1")
-        if(NOT entry IN_LIST PKG_NO_PAYLOAD)
-            # The same mapping as the stub's, upper-cased as the resource lookup expects.
-            string(REGEX REPLACE "[ '+,.:;\\\\-]" "_" name "${stored}")
-            string(TOUPPER "${name}" name)
-            # Quoted, so a name may start with a digit; the LANGUAGE line keeps windres from
-            # joining this statement's path and the next quoted name into one string.
-            string(APPEND payloads "LANGUAGE LANG_RUSSIAN, SUBLANG_DEFAULT\n\"${name}\" RCDATA \"${path}\"\n")
-        endif()
-    endforeach()
-
-    file(READ "${PROJECT_SOURCE_DIR}/resources/package.rc.in" script)
-    _setup_rc_escape(intro "${PKG_INTRO}")
-    _setup_rc_escape(description "${PKG_DESCRIPTION}")
-    _setup_rc_escape(copyright "${PKG_COPYRIGHT}")
-    string(REPLACE "@PACKAGE_STRINGS@" "${strings}" script "${script}")
-    string(REPLACE "@PACKAGE_INTRO@" "${intro}" script "${script}")
-    string(REPLACE "@PACKAGE_DESCRIPTION@" "${description}" script "${script}")
-    string(REPLACE "@PACKAGE_COPYRIGHT@" "${copyright}" script "${script}")
-    string(REPLACE "@PACKAGE_PAYLOADS@" "${payloads}" script "${script}")
-    string(REPLACE "@PACKAGE_VERSION@" "6, 0, 0, 0" script "${script}")
-    string(REPLACE "@PACKAGE_VERSION_STRING@" "6.0" script "${script}")
-    set(rc "${CMAKE_CURRENT_BINARY_DIR}/${target}_package.rc")
-    file(GENERATE OUTPUT "${rc}" CONTENT "${script}")
-
-    add_executable(${target} "${rc}")
-    set_property(SOURCE "${rc}" APPEND PROPERTY OBJECT_DEPENDS ${depends}
-        "${PROJECT_SOURCE_DIR}/resources/package.rc.in")
-    target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/resources")
-    target_link_libraries(${target} PRIVATE setup_stub ${PKG_COMMON_RESOURCES} ${SETUP_STUB_IMPORTS})
-    target_link_options(${target} PRIVATE ${SETUP_STUB_LINK_OPTIONS})
-    set_target_properties(${target} PROPERTIES
-        OUTPUT_NAME Setup
-        RUNTIME_OUTPUT_DIRECTORY "${PKG_OUTPUT_DIR}"
-        LINKER_LANGUAGE CXX)
-    if(PKG_DEPENDS)
-        add_dependencies(${target} ${PKG_DEPENDS})
-    endif()
-endfunction()

@@ -48,7 +48,7 @@ bool BrowseForFolder(HWND owner, const char* title, char* out) {
 }
 
 INT_PTR CALLBACK FolderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    char title[256];
+    char title[SETUP_MESSAGE_CAPACITY];
     if (message == WM_INITDIALOG) {
         SetWindowTextA(dialog, SetupState.Caption);
         SendDlgItemMessageA(dialog, IDC_FOLDER_EDIT, WM_SETTEXT, 0, (LPARAM)SetupState.InstallDir);

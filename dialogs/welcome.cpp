@@ -13,7 +13,7 @@ void FillListFromText(HWND list, char* text) {
 }
 
 INT_PTR CALLBACK WelcomeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    char text[3333];
+    char text[SETUP_NOTICE_CAPACITY];
     if (message == WM_INITDIALOG) {
         SetWindowTextA(dialog, SetupState.Caption);
         LoadText(IDS_WELCOME, SetupState.MessageBuffer, sizeof SetupState.MessageBuffer);

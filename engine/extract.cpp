@@ -16,7 +16,7 @@ static void FailCannotWrite(HWND owner, const char* fileName, char* work, unsign
 static const void* FindPayload(const char* resourceName, DWORD* size) {
     HMODULE module = GetModuleHandleA(0);
     if (module == 0) return 0;
-    HRSRC found = FindResourceA(module, resourceName, RT_RCDATA);
+    HRSRC found = FindResourceA(module, resourceName, MAKEINTRESOURCEA(SETUP_PAYLOAD_TYPE));
     if (found == 0) return 0;
     *size = SizeofResource(module, found);
     HGLOBAL loaded = LoadResource(module, found);
@@ -25,7 +25,7 @@ static const void* FindPayload(const char* resourceName, DWORD* size) {
 }
 
 void ExtractFile(HWND owner, const char* fileName) {
-    char work[256];
+    char work[SETUP_MESSAGE_CAPACITY];
     DWORD size = 0;
     const void* payload = 0;
     if (MapResourceName(fileName, work, sizeof work)) payload = FindPayload(work, &size);
@@ -56,6 +56,6 @@ static void ExtractListedFile(void* context, char* fileName) {
 }
 
 void ExtractAllFiles(HWND progressWindow) {
-    char fileName[128];
+    char fileName[SETUP_ENTRY_CAPACITY];
     ReadManifestList(IDS_FIRST_FILE, fileName, sizeof fileName, ExtractListedFile, progressWindow);
 }

@@ -9,6 +9,8 @@
 #include "text.h"
 
 static const char kAppPathsPrefix[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+static_assert(sizeof kAppPathsPrefix - 1 + SETUP_NAME_CAPACITY <= sizeof SetupState.AppPathsKey,
+              "the App Paths key holds the longest main program name whole");
 
 static INT_PTR ShowDialog(int id, DLGPROC procedure) {
     return DialogBoxParamA(SetupState.Instance, MAKEINTRESOURCEA(id), 0, procedure, 0);

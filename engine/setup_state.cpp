@@ -5,6 +5,9 @@
 
 SetupStateFields SetupState;
 
+static_assert(MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT) == SETUP_LANGUAGE,
+              "the language every resource of the installer is tagged with");
+
 unsigned LoadText(unsigned id, char* buffer, unsigned capacity) {
     int length = LoadStringA(SetupState.Instance, id, buffer, (int)capacity);
     if (length <= 0) {
@@ -19,14 +22,14 @@ void ShowWarning(HWND owner, const char* text) {
 }
 
 void CancelSetup(HWND owner) {
-    char text[128];
+    char text[SETUP_CAPTION_CAPACITY];
     LoadText(IDS_SETUP_CANCELLED, text, sizeof text);
     ShowWarning(owner, text);
     ExitProcess(0);
 }
 
 void FailSetup(const char* text, HWND owner) {
-    char failed[128];
+    char failed[SETUP_CAPTION_CAPACITY];
     ShowWarning(owner, text);
     LoadText(IDS_SETUP_FAILED, failed, sizeof failed);
     ShowWarning(owner, failed);

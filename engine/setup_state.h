@@ -4,15 +4,17 @@
 
 #include <windows.h>
 
+#include "package_format.h"
+
 struct SetupStateFields {
-    char AppPathsKey[256];
-    char InstallDir[512];
-    char MessageBuffer[256];
-    char ProductName[48];
-    char MainExeName[48];
-    char LaunchCommand[512];
+    char AppPathsKey[SETUP_APP_PATHS_CAPACITY];
+    char InstallDir[SETUP_FOLDER_CAPACITY];
+    char MessageBuffer[SETUP_MESSAGE_CAPACITY];
+    char ProductName[SETUP_NAME_CAPACITY];
+    char MainExeName[SETUP_NAME_CAPACITY];
+    char LaunchCommand[SETUP_FOLDER_CAPACITY];
     HINSTANCE Instance;
-    char Caption[128];
+    char Caption[SETUP_CAPTION_CAPACITY];
 };
 
 extern SetupStateFields SetupState;

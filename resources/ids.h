@@ -1,6 +1,8 @@
-/* Resource identifiers shared by the resource scripts and the stub's code. */
+/* Resource identifiers of the stub's own texts, dialogs and controls; the package's are in package_format.h. */
 #ifndef SETUP_IDS_H
 #define SETUP_IDS_H
+
+#include "package_format.h"
 
 #define IDI_SETUP 2
 
@@ -28,13 +30,6 @@
 #define IDS_CANNOT_WRITE 210
 #define IDS_FILE_MISSING 211
 #define IDS_CANNOT_LAUNCH 212
-
-#define IDS_PRODUCT_NAME 500
-#define IDS_MAIN_EXE 501
-#define IDS_NOTICE 502
-
-#define IDS_FIRST_SUBFOLDER 9000
-#define IDS_FIRST_FILE 10000
 
 #ifdef RC_INVOKED
 // Every dialog: no system menu (so no close button), no default push button.

@@ -102,3 +102,14 @@ std::u16string Utf16(const std::string& utf8) {
     }
     return out;
 }
+
+std::string Utf8(const std::u16string& utf16) {
+    std::u32string text;
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        char32_t cp = utf16[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] < 0xE000)
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[++i] - 0xDC00);
+        text.push_back(cp);
+    }
+    return Encode(text);
+}

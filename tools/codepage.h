@@ -17,7 +17,8 @@ bool ValidUtf8(const std::string& text);
 // the ASCII ones.
 std::string UpperCase(const std::string& utf8);
 
-// The same text in UTF-16, the form resource names are stored in.
+// The same text in UTF-16, the form resource names are stored in, and back.
 std::u16string Utf16(const std::string& utf8);
+std::string Utf8(const std::u16string& utf16);
 
 #endif

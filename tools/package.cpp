@@ -12,13 +12,14 @@
 #include <sstream>
 
 #include "codepage.h"
-
+#include "package_format.h"
 #include "rules.h"
 
 namespace {
 
-// Capacities of the installer's buffers, terminator excluded.
-const size_t kNameChars = 47, kEntryChars = 127, kNoticeChars = 3332;
+// What the installer's buffers hold, terminator excluded.
+const size_t kNameChars = SETUP_NAME_CAPACITY - 1, kEntryChars = SETUP_ENTRY_CAPACITY - 1,
+             kNoticeChars = SETUP_NOTICE_CAPACITY - 1;
 
 struct Reader {
     Package* package;
@@ -54,13 +55,19 @@ std::string Join(const std::string& folder, const std::string& relative) {
     return folder + "/" + relative;
 }
 
-bool ReadWhole(const std::string& path, std::string* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    *bytes = all.str();
-    return !in.bad();
+// The problem of one name in a path (no separators in it) as Windows sees it, or "".
+std::string NameProblem(const std::string& part) {
+    for (unsigned char c : part)
+        if (c < 32 || std::string("<>:\"/\\|?*").find((char)c) != std::string::npos)
+            return std::string("holds a character Windows forbids in names");
+    if (part.back() == '.' || part.back() == ' ') return "ends a name in a dot or a space";
+    std::string base = Lower(part.substr(0, part.find('.')));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    static const std::set<std::string> devices = {
+        "con", "prn", "aux", "nul", "com1", "com2", "com3", "com4", "com5", "com6", "com7",
+        "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
+    if (devices.count(base)) return "names a device (" + part + ")";
+    return "";
 }
 
 // The problem of one path entry (file or folder) in the names Windows accepts, or "".
@@ -74,20 +81,54 @@ std::string EntryProblem(const std::string& entry) {
         std::string part = entry.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (part.empty()) return "has an empty folder name";
         if (part == "..") return "contains \"..\"";
-        for (unsigned char c : part)
-            if (c < 32 || std::string("<>\"|?*").find((char)c) != std::string::npos)
-                return std::string("holds a character Windows forbids in names");
-        if (part.back() == '.' || part.back() == ' ') return "ends a name in a dot or a space";
-        std::string base = Lower(part.substr(0, part.find('.')));
-        while (!base.empty() && base.back() == ' ') base.pop_back();
-        static const std::set<std::string> devices = {
-            "con", "prn", "aux", "nul", "com1", "com2", "com3", "com4", "com5", "com6", "com7",
-            "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
-        if (devices.count(base)) return "names a device (" + part + ")";
+        std::string problem = NameProblem(part);
+        if (!problem.empty()) return problem;
         if (end == std::string::npos) return "";
         start = end + 1;
     }
 }
+
+// The product name becomes the last folder of the proposed install folder.
+std::string FolderNameProblem(const std::string& name) {
+    if (name == "." || name == "..") return "is \"" + name + "\"";
+    return NameProblem(name);
+}
+
+std::u32string CodePoints(const std::string& utf8) {
+    std::u32string out;
+    for (char16_t unit : Utf16(utf8)) {
+        if (unit >= 0xDC00 && unit < 0xE000) continue;
+        out.push_back(unit);
+    }
+    return out;
+}
+
+// Whether a static text control of the welcome dialog shows text whole. A dialog unit is a
+// quarter of the dialog font's average character width and an eighth of its height, so a
+// control holds width / 4 average characters a line and height / 8 lines; the text wraps at
+// spaces, and a word longer than a line does not fit at all. Text of mostly wide letters may
+// still be cut: the rule knows the average width, not each letter's.
+bool FitsStatic(const std::string& text, unsigned width, unsigned height) {
+    const size_t perLine = width / SETUP_DIALOG_UNITS_PER_CHAR, lines = height / SETUP_DIALOG_UNITS_PER_LINE;
+    std::u32string all = CodePoints(text);
+    size_t used = 0, line = 0;
+    for (size_t at = 0; at <= all.size();) {
+        size_t space = all.find(U' ', at);
+        if (space == std::u32string::npos) space = all.size();
+        size_t word = space - at;
+        if (word > perLine) return false;
+        if (line == 0 || used + 1 + word > perLine) {
+            if (++line > lines) return false;
+            used = word;
+        } else {
+            used += 1 + word;
+        }
+        at = space + 1;
+    }
+    return true;
+}
+
+std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 
 void CheckText(Reader& r, const std::string& file, int line, const std::string& what,
                const std::string& text, size_t capacity) {
@@ -102,6 +143,25 @@ void CheckText(Reader& r, const std::string& file, int line, const std::string& 
                                 " characters long in code page " +
                                 std::to_string(r.package->codePage) + "; at most " +
                                 std::to_string(capacity) + " fit");
+}
+
+// The welcome dialog's centred line. Given, it must show whole; derived from the product
+// name, a cut one only warns, as the greeting does.
+void CheckIntro(Reader& r, const std::string& file, int line, bool given) {
+    const std::string& intro = r.package->intro;
+    std::string converted;
+    if (given && !ToCodePage(intro, r.package->codePage, &converted)) {
+        r.Error(file, line, "Intro " + Quote(intro) + " holds a character code page " +
+                                std::to_string(r.package->codePage) + " cannot represent");
+        return;
+    }
+    if (FitsStatic(intro, SETUP_INTRO_WIDTH, SETUP_INTRO_HEIGHT)) return;
+    const std::string text = std::string(given ? "Intro" : "the default Intro " + Quote(intro)) +
+                             " is longer than its " + std::to_string(SETUP_INTRO_HEIGHT / SETUP_DIALOG_UNITS_PER_LINE) +
+                             " lines of " + std::to_string(SETUP_INTRO_WIDTH / SETUP_DIALOG_UNITS_PER_CHAR) +
+                             " average characters in the welcome dialog";
+    if (given) r.Error(file, line, text + "; shorten it");
+    else r.Warning(file, line, text + " and is shown cut; set Intro");
 }
 
 struct KeyLine {
@@ -165,7 +225,17 @@ void NormaliseNotice(Reader& r, const std::string& path, std::string text) {
 
 }  // namespace
 
-void ReadPackage(const std::string& path, Package* package, std::vector<Diagnostic>* diagnostics) {
+bool ReadWhole(const std::string& path, std::string* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    *bytes = all.str();
+    return !in.bad();
+}
+
+void ReadPackage(const std::string& path, const std::string& greetingFormat, Package* package,
+                 std::vector<Diagnostic>* diagnostics) {
     Reader r{package, diagnostics};
     package->descriptionPath = path;
     std::string text;
@@ -251,7 +321,18 @@ void ReadPackage(const std::string& path, Package* package, std::vector<Diagnost
         r.Error(path, headerLine, "ProductName is missing");
     } else {
         package->productName = pkg["productname"].value;
-        CheckText(r, path, pkg["productname"].line, "ProductName", package->productName, kNameChars);
+        const int line = pkg["productname"].line;
+        const std::string problem = FolderNameProblem(package->productName);
+        if (!problem.empty())
+            r.Error(path, line, "ProductName " + Quote(package->productName) + " cannot be a folder name: it " + problem);
+        CheckText(r, path, line, "ProductName", package->productName, kNameChars);
+        std::string greeting = greetingFormat;
+        size_t slot = greeting.find("%s");
+        if (slot != std::string::npos) greeting.replace(slot, 2, package->productName);
+        if (!greetingFormat.empty() && !FitsStatic(greeting, SETUP_GREETING_WIDTH, SETUP_GREETING_HEIGHT))
+            r.Warning(path, line, "the greeting " + Quote(greeting) + " is longer than its line in the welcome dialog (" +
+                                      std::to_string(SETUP_GREETING_WIDTH / SETUP_DIALOG_UNITS_PER_CHAR) +
+                                      " average characters) and is shown cut");
     }
     std::string mainProgram;
     int mainLine = headerLine;
@@ -261,10 +342,19 @@ void ReadPackage(const std::string& path, Package* package, std::vector<Diagnost
         mainProgram = pkg["mainprogram"].value;
         std::replace(mainProgram.begin(), mainProgram.end(), '/', '\\');
         mainLine = pkg["mainprogram"].line;
+        // The App Paths entry and the launch name the main program by its file name alone.
+        if (mainProgram.find('\\') != std::string::npos)
+            r.Error(path, mainLine, "MainProgram " + Quote(pkg["mainprogram"].value) +
+                                        " is in a subfolder; the main program must be a file at the top of the package");
         CheckText(r, path, mainLine, "MainProgram", mainProgram, kNameChars);
     }
-    package->intro = pkg.count("intro") ? pkg["intro"].value
-                                         : "Перед установкой программы " + package->productName + " согласитесь c:";
+    if (pkg.count("intro")) {
+        package->intro = pkg["intro"].value;
+        CheckIntro(r, path, pkg["intro"].line, true);
+    } else {
+        package->intro = "Перед установкой программы " + package->productName + " согласитесь c:";
+        if (!package->productName.empty()) CheckIntro(r, path, pkg["productname"].line, false);
+    }
     package->description = ver.count("description") ? ver["description"].value
                                                       : "Установка " + package->productName;
     package->copyright = ver.count("copyright") ? ver["copyright"].value : "";
@@ -272,6 +362,8 @@ void ReadPackage(const std::string& path, Package* package, std::vector<Diagnost
     std::string source = pkg.count("source") ? Join(base, pkg["source"].value) : base;
     if (pkg.count("notice") && !pkg["notice"].value.empty()) {
         std::string noticePath = Join(base, pkg["notice"].value);
+        package->noticePath = noticePath;
+        package->noticeLine = pkg["notice"].line;
         std::string noticeText;
         struct stat info;
         if (stat(noticePath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !ReadWhole(noticePath, &noticeText))
@@ -291,7 +383,11 @@ void ReadPackage(const std::string& path, Package* package, std::vector<Diagnost
             continue;
         }
         CheckText(r, path, line, "file \"" + value + "\"", entry, kEntryChars);
-        char mapped[256];
+        if (entry[0] == '#') {
+            r.Error(path, line, "file " + Quote(value) + " begins with \"#\", which the resource lookup reads as a number");
+            continue;
+        }
+        char mapped[SETUP_MESSAGE_CAPACITY];
         if (!MapResourceName(entry.c_str(), mapped, sizeof mapped)) {
             r.Error(path, line, "file \"" + value + "\" is too long for a payload name");
             continue;
@@ -335,9 +431,11 @@ void ReadPackage(const std::string& path, Package* package, std::vector<Diagnost
 
     // Folders: listed parents first, or derived from the files in their order.
     std::set<std::string> folderSet;
-    auto addFolder = [&](const std::string& folder) {
+    std::vector<int> folderLine;
+    auto addFolder = [&](const std::string& folder, int line) {
         folderSet.insert(UpperCase(folder));
         package->folders.push_back(folder);
+        folderLine.push_back(line);
     };
     for (const auto& [value, line] : folderLines) {
         std::string folder = value;
@@ -355,7 +453,7 @@ void ReadPackage(const std::string& path, Package* package, std::vector<Diagnost
             r.Error(path, line, "folder \"" + value + "\" is listed twice");
             continue;
         }
-        addFolder(folder);
+        addFolder(folder, line);
     }
     for (const PackageFile& file : package->files) {
         size_t slash = file.entry.find_last_of('\\');
@@ -369,9 +467,19 @@ void ReadPackage(const std::string& path, Package* package, std::vector<Diagnost
         }
         for (size_t at = 0; (at = file.entry.find('\\', at)) != std::string::npos && at <= slash; ++at) {
             std::string parent = file.entry.substr(0, at);
-            if (!folderSet.count(UpperCase(parent))) addFolder(parent);
+            if (!folderSet.count(UpperCase(parent))) addFolder(parent, file.line);
         }
     }
+    // The id after each list's last entry must stay absent: a thousandth subfolder would make
+    // the first file entry read as a folder.
+    if (package->folders.size() > SETUP_MAX_SUBFOLDERS)
+        r.Error(path, folderLine[SETUP_MAX_SUBFOLDERS], "this is folder " + std::to_string(SETUP_MAX_SUBFOLDERS + 1) +
+                                                            "; a package holds at most " +
+                                                            std::to_string(SETUP_MAX_SUBFOLDERS));
+    if (fileLines.size() > SETUP_MAX_FILES)
+        r.Error(path, fileLines[SETUP_MAX_FILES].second, "this is file " + std::to_string(SETUP_MAX_FILES + 1) +
+                                                             "; a package holds at most " +
+                                                             std::to_string(SETUP_MAX_FILES));
 
     if (!mainProgram.empty()) {
         auto main = std::find_if(package->files.begin(), package->files.end(), [&](const PackageFile& f) {

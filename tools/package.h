@@ -24,6 +24,8 @@ struct PackageFile {
 struct Package {
     std::string descriptionPath;
     std::string productName, mainProgram, intro, notice;  // UTF-8; notice already normalised
+    std::string noticePath;
+    int noticeLine = 0;
     std::string version = "6.0", description, copyright;
     unsigned versionParts[4] = {6, 0, 0, 0};
     unsigned codePage = 1251;
@@ -38,8 +40,14 @@ struct Package {
 // cut up more than Wine's does.
 const uint64_t kMaxPayloadBytes = 1900ull * 1024 * 1024;
 
+// The whole file as bytes; false when it cannot be read.
+bool ReadWhole(const std::string& path, std::string* bytes);
+
 // Reads and checks the description; every problem found becomes a diagnostic. The package
 // is usable only when no diagnostic is an error.
-void ReadPackage(const std::string& path, Package* package, std::vector<Diagnostic>* diagnostics);
+// greetingFormat is the welcome dialog's greeting with %s for the product name ("" to skip
+// checking it).
+void ReadPackage(const std::string& path, const std::string& greetingFormat, Package* package,
+                 std::vector<Diagnostic>* diagnostics);
 
 #endif

@@ -1,4 +1,5 @@
 // Values the installer does not control, at and past its buffers: each case with what must happen.
+#include "ids.h"
 #include "installer_test.h"
 
 namespace {
@@ -149,7 +150,7 @@ TEST_F(BadInput, AZeroBytePayloadIsWrittenAsAnEmptyFile) {
 }
 
 TEST_F(BadInput, NamesAt47FitAndAMainProgramNameOver47IsADamagedPackage) {
-    const std::string name47(47, 'n');
+    const std::string name47(SETUP_NAME_CAPACITY - 1, 'n');
     Start("names_47");
     HWND welcome = Await(IsWelcomeDialog, "welcome dialog");
     ASSERT_NE(welcome, nullptr);
@@ -157,7 +158,7 @@ TEST_F(BadInput, NamesAt47FitAndAMainProgramNameOver47IsADamagedPackage) {
     EXPECT_EQ(ItemText(welcome, 105), "Добро пожаловать в " + name47 + "!");
     installer_.Stop();
 
-    // Cut to 47, the name would look up and start another program.
+    // Cut to fit, the name would look up and start another program.
     Start("names_48");
     ExpectMessage("Ошибка: Setup.exe поврежден", nullptr, "");
     ExpectMessage(kFailed, nullptr, "");
@@ -170,7 +171,8 @@ TEST_F(BadInput, ANoticeOf3332CharactersIsShownWholeAndOneMoreIsCut) {
         Start(package);
         HWND welcome = Await(IsWelcomeDialog, "welcome dialog");
         ASSERT_NE(welcome, nullptr);
-        EXPECT_EQ(ListRows(GetDlgItem(welcome, 100)), std::vector<std::string>{std::string(3332, 'a')});
+        EXPECT_EQ(ListRows(GetDlgItem(welcome, IDC_NOTICE_LIST)),
+                  std::vector<std::string>{std::string(SETUP_NOTICE_CAPACITY - 1, 'a')});
         installer_.Stop();
     }
 }

@@ -10,7 +10,7 @@ if [ -z "${WINEPREFIX:-}" ] || [ -z "${DISPLAY:-}" ]; then
 fi
 : "${E2E_BUILD:?}" "${E2E_SOURCE:?}"
 export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 WINEDEBUG=${WINEDEBUG:--all}
-export E2E_PACKAGES=$E2E_BUILD/win32/tests/packages
+export E2E_PACKAGES=$E2E_BUILD/test-packages
 export E2E_PROBE=$E2E_BUILD/win32/tests/packages/Probe.exe
 export E2E_PACKAGE_FILES=$E2E_SOURCE/tests/packages/files
 export E2E_SAMPLE_SETUP=$E2E_BUILD/Setup.exe

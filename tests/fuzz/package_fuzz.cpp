@@ -27,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Package package;
     std::vector<Diagnostic> diagnostics;
-    ReadPackage(ini, &package, &diagnostics);
+    ReadPackage(ini, "Добро пожаловать в %s!", &package, &diagnostics);
     return 0;
 }

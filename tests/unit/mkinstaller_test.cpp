@@ -1,15 +1,18 @@
 // mkinstaller run as packagers run it: bad packages refused with exact messages, good ones built alike.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "package_format.h"
 #include "pe_image.h"
 
 namespace {
@@ -29,6 +32,20 @@ std::string Slurp(const std::string& path) {
 bool Exists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
+}
+
+// The names in a folder, sorted, hidden ones included.
+std::string Listing(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    std::string all;
+    for (const std::string& n : names) all += n + "\n";
+    return all;
 }
 
 // A scratch folder with a package description and its files.
@@ -72,13 +89,39 @@ std::string Expand(std::string text, const std::string& dir) {
     return text;
 }
 
+// A [Folders] section with count folders, on lines 5 and on.
+std::string ManyFolders(int count) {
+    std::string ini = "[Package]\nProductName = P\nMainProgram = Main.exe\n[Folders]\n";
+    for (int i = 0; i < count; ++i) ini += "d" + std::to_string(i) + "\n";
+    return ini + "[Files]\nMain.exe\n";
+}
+
 TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
-    const std::string name48(48, 'n'), entry128(124, 'e');
+    const std::string name48(SETUP_NAME_CAPACITY, 'n'), entry128(SETUP_ENTRY_CAPACITY - 4, 'e');
+    const std::string package = "[Package]\nProductName = P\nMainProgram = Main.exe\n";
     const BadCase cases[] = {
         {"no names", "[Package]\n[Files]\nMain.exe\n", {},
          "{ini}:1: error: ProductName is missing\n{ini}:1: error: MainProgram is missing\n"},
         {"name too long", "[Package]\nProductName = " + name48 + "\nMainProgram = Main.exe\n[Files]\nMain.exe\n", {},
-         "{ini}:2: error: ProductName is 48 characters long in code page 1251; at most 47 fit\n"},
+         "{ini}:2: error: ProductName is 48 characters long in code page 1251; at most 47 fit\n"
+         "{ini}:2: warning: the greeting \"Добро пожаловать в " + name48 + "!\" is longer than its line in the "
+         "welcome dialog (31 average characters) and is shown cut\n"
+         "{ini}:2: warning: the default Intro \"Перед установкой программы " + name48 + " согласитесь c:\" is longer "
+         "than its 2 lines of 44 average characters in the welcome dialog and is shown cut; set Intro\n"},
+        {"main program in a subfolder",
+         "[Package]\nProductName = P\nMainProgram = bin/App.exe\n[Files]\nbin/App.exe\n", {{"bin/App.exe", "MZ"}},
+         "{ini}:3: error: MainProgram \"bin/App.exe\" is in a subfolder; the main program must be a file at the top "
+         "of the package\n"},
+        {"payload name read as a number", package + "[Files]\nMain.exe\n#1.txt\n", {{"#1.txt", "1"}},
+         "{ini}:6: error: file \"#1.txt\" begins with \"#\", which the resource lookup reads as a number\n"},
+        {"a thousandth folder would take the first file's id", ManyFolders(SETUP_MAX_SUBFOLDERS + 1), {},
+         "{ini}:1004: error: this is folder 1000; a package holds at most 999\n"},
+        {"intro outside the code page", package + "Intro = Снеговик ☃\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: Intro \"Снеговик ☃\" holds a character code page 1251 cannot represent\n"},
+        {"intro of three lines",
+         package + "Intro = Перед установкой программы просмотра изображений Orvanta согласитесь c: и прочтите всё это\n"
+         "[Files]\nMain.exe\n", {},
+         "{ini}:4: error: Intro is longer than its 2 lines of 44 average characters in the welcome dialog; shorten it\n"},
         {"not in the code page", "[Package]\nProductName = Orvanta ☃\nMainProgram = Main.exe\n[Files]\nMain.exe\n", {},
          "{ini}:2: error: ProductName \"Orvanta ☃\" holds a character code page 1251 cannot represent\n"},
         {"main program not listed", "[Package]\nProductName = P\nMainProgram = Other.exe\n[Files]\nMain.exe\n", {},
@@ -112,7 +155,7 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
          "{ini}:6: error: file \"Gone.txt\" is missing: {dir}/Gone.txt\n"
          "{ini}:7: error: file \"Dir\" is not a regular file: {dir}/Dir\n"},
         {"notice too long", "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n[Files]\nMain.exe\n",
-         {{"n.txt", std::string(3333, 'w')}},
+         {{"n.txt", std::string(SETUP_NOTICE_CAPACITY, 'w')}},
          "{dir}/n.txt:0: error: the notice is 3333 characters long in code page 1251; at most 3332 fit\n"},
         {"unknown key and section", "[Package]\nProductName = P\nMainProgram = Main.exe\nColour = red\n[Extras]\n[Files]\nMain.exe\n", {},
          "{ini}:4: error: unknown key \"Colour\" in [package]\n{ini}:5: error: unknown section [Extras]\n"},
@@ -126,9 +169,109 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
         Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.err, Expand(c.errors, w.dir));
+        EXPECT_EQ(Listing(w.dir).find(".Setup.exe"), std::string::npos) << Listing(w.dir);
         EXPECT_FALSE(Exists(w.dir + "/Setup.exe"));
-        EXPECT_FALSE(Exists(w.dir + "/Setup.exe.partial"));
     }
+}
+
+// The product name becomes the last folder of the proposal "ProgramFilesDir\NAME": ".." would
+// install into the program-files folder itself, a separator into other folders, and a
+// forbidden character, a device or a trailing dot into a folder that cannot be made.
+TEST(Mkinstaller, RefusesAProductNameThatCannotBeTheInstallFolder) {
+    const char kForbidden[] = "holds a character Windows forbids in names";
+    const std::pair<std::string, std::string> names[] = {
+        {".", "is \".\""},   {"..", "is \"..\""},  {"Tools\\App", kForbidden}, {"Tools/App", kForbidden},
+        {"A\"B", kForbidden}, {"C:App", kForbidden}, {"App?", kForbidden},       {"App*", kForbidden},
+        {"A|B", kForbidden},  {"A\tB", kForbidden},  {"CON", "names a device (CON)"},
+        {"lpt1.app", "names a device (lpt1.app)"},    {"Orvanta.", "ends a name in a dot or a space"},
+    };
+    for (const auto& [name, problem] : names) {
+        SCOPED_TRACE(name);
+        Workspace w;
+        w.Write("package.ini", "[Package]\nProductName = " + name + "\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
+        w.Write("Main.exe", "MZ");
+        Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, Expand("{ini}:2: error: ProductName \"" + name + "\" cannot be a folder name: it " + problem + "\n",
+                                w.dir));
+        EXPECT_FALSE(Exists(w.dir + "/Setup.exe"));
+    }
+}
+
+TEST(Mkinstaller, RefusesAnOutputThatIsOneOfThePackagesInputs) {
+    Workspace w;
+    const std::string ini = "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n[Files]\nMain.exe\ndata.bin\n";
+    w.Write("package.ini", ini);
+    w.Write("Main.exe", "MZ");
+    w.Write("data.bin", "data");
+    w.Write("n.txt", "notice");
+    const std::pair<std::string, std::string> outputs[] = {
+        {"package.ini", "{ini}:1: error: -o {dir}/package.ini would overwrite the package description\n"},
+        {"n.txt", "{ini}:4: error: -o {dir}/n.txt would overwrite the notice\n"},
+        {"data.bin", "{ini}:7: error: -o {dir}/data.bin would overwrite file \"data.bin\"\n"},
+        // Another name for the same file is the same file.
+        {"./sub/../data.bin", "{ini}:7: error: -o {dir}/./sub/../data.bin would overwrite file \"data.bin\"\n"},
+    };
+    w.Write("sub/keep", "");
+    for (const auto& [output, error] : outputs) {
+        SCOPED_TRACE(output);
+        Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/" + output + "'");
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, Expand(error, w.dir));
+    }
+    EXPECT_EQ(Slurp(w.dir + "/package.ini"), ini);
+    EXPECT_EQ(Slurp(w.dir + "/data.bin"), "data");
+    EXPECT_EQ(Slurp(w.dir + "/n.txt"), "notice");
+}
+
+TEST(Mkinstaller, AKitFolderWithoutAKitIsAFailureNotTheDefaultKit) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
+    w.Write("Main.exe", "MZ");
+    for (const std::string& kit : {std::string("/nonexistent"), w.dir}) {
+        Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --kit '" + kit + "'");
+        EXPECT_EQ(r.exitCode, 1) << kit;
+        EXPECT_EQ(r.err, "mkinstaller: error: --kit " + kit + " holds no kit (no stub.exe there)\n");
+        EXPECT_FALSE(Exists(w.dir + "/Setup.exe"));
+    }
+}
+
+// Two builds into one output at once: each writes its own file, and what stays is whole and is
+// the installer of the summary printed last.
+TEST(Mkinstaller, ConcurrentBuildsIntoOneOutputLeaveTheLastReportedInstallerWhole) {
+    Workspace w;
+    for (const char* name : {"Alpha", "Beta"}) {
+        w.Write(std::string(name) + "/package.ini", "[Package]\nProductName = " + std::string(name) +
+                                                        "\nMainProgram = Main.exe\n[Files]\nMain.exe\nbig.bin\n");
+        w.Write(std::string(name) + "/Main.exe", "MZ");
+        w.Write(std::string(name) + "/big.bin", std::string(4 << 20, name[0]));
+    }
+    const std::string out = w.dir + "/Setup.exe";
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const std::string log = w.dir + "/summaries.txt";
+        std::string both;
+        for (const char* name : {"Alpha", "Beta"})
+            both += "'" MKINSTALLER "' '" + w.dir + "/" + name + "/package.ini' -o '" + out + "' >>'" + log + "' & ";
+        ASSERT_EQ(std::system((": >'" + log + "'; " + both + "wait").c_str()), 0);
+        std::istringstream summaries(Slurp(log));
+        std::string line, last;
+        int count = 0;
+        while (std::getline(summaries, line)) last = line, ++count;
+        ASSERT_EQ(count, 2) << Slurp(log);
+        ASSERT_EQ(std::system(("sha256sum '" + out + "' >'" + w.dir + "/sum.txt'").c_str()), 0);
+        EXPECT_NE(last.find("sha256 " + Slurp(w.dir + "/sum.txt").substr(0, 64)), std::string::npos) << last;
+        PeImage image;
+        ASSERT_EQ(image.Load(out), "");
+        EXPECT_EQ(image.checkSum, image.ComputedChecksum());
+        const std::string product = last.substr(0, last.find(':'));
+        EXPECT_EQ(Utf8(StringResource(image, IDS_PRODUCT_NAME)), product);
+        const ResourceEntry* big = image.Find(SETUP_PAYLOAD_TYPE, Utf16("BIG_BIN"));
+        ASSERT_NE(big, nullptr);
+        EXPECT_TRUE(std::string(big->bytes.begin(), big->bytes.end()) == std::string(4 << 20, product[0]));
+    }
+    // Nothing of either build is left beside the output.
+    EXPECT_EQ(Listing(w.dir), "Alpha\nBeta\nSetup.exe\nsum.txt\nsummaries.txt\n");
 }
 
 TEST(Mkinstaller, RefusesAPayloadTooLargeForA32BitImage) {
@@ -202,11 +345,11 @@ TEST(Mkinstaller, BuildsTheSameBytesTwiceAndStoresTheNoticeAsTheListNeedsIt) {
     // Latin and Cyrillic names side by side: the lookup's binary search needs code-unit order.
     EXPECT_EQ(image.resourceOrder, "");
     EXPECT_EQ(image.checkSum, image.ComputedChecksum());
-    EXPECT_EQ(Utf8(StringResource(image, 502)), "first\n \nafter the gap\n");
-    EXPECT_EQ(Utf8(StringResource(image, 9000)), "Данные");
-    EXPECT_EQ(Utf8(StringResource(image, 10001)), "Данные\\Файл-1.txt");
+    EXPECT_EQ(Utf8(StringResource(image, IDS_NOTICE)), "first\n \nafter the gap\n");
+    EXPECT_EQ(Utf8(StringResource(image, IDS_FIRST_SUBFOLDER)), "Данные");
+    EXPECT_EQ(Utf8(StringResource(image, IDS_FIRST_FILE + 1)), "Данные\\Файл-1.txt");
     // Upper-cased in full: the lookup upper-cases Cyrillic letters too.
-    const ResourceEntry* payload = image.Find(10, Utf16("ДАННЫЕ_ФАЙЛ_1_TXT"));
+    const ResourceEntry* payload = image.Find(SETUP_PAYLOAD_TYPE, Utf16("ДАННЫЕ_ФАЙЛ_1_TXT"));
     ASSERT_NE(payload, nullptr);
     EXPECT_EQ(std::string(payload->bytes.begin(), payload->bytes.end()), "данные");
 }

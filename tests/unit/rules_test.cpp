@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "package_format.h"
 #include "rules.h"
 
 namespace {
@@ -131,25 +132,25 @@ void Collect(void* context, char* entry) {
 }
 
 TEST(ForEachListEntry, ReadsUntilTheFirstAbsentIdentifier) {
-    g_table = {{10000, "Orvanta.exe"}, {10001, "Uninst.bat"}, {10003, "Hidden.txt"}};
+    g_table = {{IDS_FIRST_FILE, "Orvanta.exe"}, {IDS_FIRST_FILE + 1, "Uninst.bat"}, {IDS_FIRST_FILE + 3, "Hidden.txt"}};
     std::vector<std::string> seen;
-    char buffer[128];
-    ForEachListEntry(10000, buffer, sizeof buffer, LoadFromTable, Collect, &seen);
+    char buffer[SETUP_ENTRY_CAPACITY];
+    ForEachListEntry(IDS_FIRST_FILE, buffer, sizeof buffer, LoadFromTable, Collect, &seen);
     EXPECT_EQ(seen, (std::vector<std::string>{"Orvanta.exe", "Uninst.bat"}));
 
-    g_table = {{9001, "NotFirst"}};
+    g_table = {{IDS_FIRST_SUBFOLDER + 1, "NotFirst"}};
     seen.clear();
-    ForEachListEntry(9000, buffer, sizeof buffer, LoadFromTable, Collect, &seen);
+    ForEachListEntry(IDS_FIRST_SUBFOLDER, buffer, sizeof buffer, LoadFromTable, Collect, &seen);
     EXPECT_TRUE(seen.empty());
 }
 
 TEST(ForEachListEntry, EntriesAreCutToTheBuffer) {
-    g_table = {{10000, std::string(200, 'f')}};
+    g_table = {{IDS_FIRST_FILE, std::string(200, 'f')}};
     std::vector<std::string> seen;
-    char buffer[128];
-    ForEachListEntry(10000, buffer, sizeof buffer, LoadFromTable, Collect, &seen);
+    char buffer[SETUP_ENTRY_CAPACITY];
+    ForEachListEntry(IDS_FIRST_FILE, buffer, sizeof buffer, LoadFromTable, Collect, &seen);
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0], std::string(127, 'f'));
+    EXPECT_EQ(seen[0], std::string(SETUP_ENTRY_CAPACITY - 1, 'f'));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "ids.h"
 #include "pe_image.h"
 
 namespace {
@@ -104,39 +105,39 @@ TEST_F(SetupImage, EveryResourceIsTaggedRussianAndSortedForTheLookup) {
     ASSERT_FALSE(image.resources.empty());
     EXPECT_EQ(image.resourceOrder, "");
     for (const ResourceEntry& e : image.resources)
-        EXPECT_EQ(e.language, 0x0419) << "type " << e.type << " id " << e.id.number;
+        EXPECT_EQ(e.language, SETUP_LANGUAGE) << "type " << e.type << " id " << e.id.number;
 }
 
 TEST_F(SetupImage, StringTableHoldsTheMessagesAndTheManifest) {
     const std::pair<uint16_t, const char*> strings[] = {
-        {200, "Установка"},
-        {202, "Добро пожаловать в %s!"},
-        {203, "Выберите папку для установки туда %s..."},
-        {204, "Запись: %s ..."},
-        {205, "Установка не состоялась!"},
-        {206, "Установка была отменена!"},
-        {208, "Ошибка: Setup.exe поврежден"},
-        {209, "Ошибка: Нельзя создать папку назначения"},
-        {210, "Ошибка: Нельзя записать в '%s%s'\nВозможно Windows использует файл."},
-        {211, "Ошибка: Нет '%s'\nВозможно поврежден Setup.exe."},
-        {212, "Внимание: Нельзя запустить '%s'\nПожалуйста произведите запуск вручную!"},
-        {500, "Orvanta"},
-        {501, "Orvanta.exe"},
-        {10000, "Orvanta.exe"},
-        {10001, "Orvanta.htm"},
-        {10002, "Orvanta.jpg"},
-        {10003, "Uninst.bat"},
-        {10004, "Readme.txt"},
+        {IDS_SETUP, "Установка"},
+        {IDS_WELCOME, "Добро пожаловать в %s!"},
+        {IDS_BROWSE_TITLE, "Выберите папку для установки туда %s..."},
+        {IDS_WRITING, "Запись: %s ..."},
+        {IDS_SETUP_FAILED, "Установка не состоялась!"},
+        {IDS_SETUP_CANCELLED, "Установка была отменена!"},
+        {IDS_SETUP_DAMAGED, "Ошибка: Setup.exe поврежден"},
+        {IDS_CANNOT_CREATE_FOLDER, "Ошибка: Нельзя создать папку назначения"},
+        {IDS_CANNOT_WRITE, "Ошибка: Нельзя записать в '%s%s'\nВозможно Windows использует файл."},
+        {IDS_FILE_MISSING, "Ошибка: Нет '%s'\nВозможно поврежден Setup.exe."},
+        {IDS_CANNOT_LAUNCH, "Внимание: Нельзя запустить '%s'\nПожалуйста произведите запуск вручную!"},
+        {IDS_PRODUCT_NAME, "Orvanta"},
+        {IDS_MAIN_EXE, "Orvanta.exe"},
+        {IDS_FIRST_FILE, "Orvanta.exe"},
+        {IDS_FIRST_FILE + 1, "Orvanta.htm"},
+        {IDS_FIRST_FILE + 2, "Orvanta.jpg"},
+        {IDS_FIRST_FILE + 3, "Uninst.bat"},
+        {IDS_FIRST_FILE + 4, "Readme.txt"},
     };
     for (const auto& [id, text] : strings) EXPECT_EQ(Utf8(StringResource(image, id)), text) << id;
-    for (uint16_t absent : {201, 207, 213, 9000, 10005})
-        EXPECT_EQ(StringResource(image, absent), u"") << absent;
+    for (int absent : {IDS_SETUP + 1, IDS_SETUP_CANCELLED + 1, IDS_CANNOT_LAUNCH + 1, IDS_FIRST_SUBFOLDER, IDS_FIRST_FILE + 5})
+        EXPECT_EQ(StringResource(image, uint16_t(absent)), u"") << absent;
 
     std::vector<uint8_t> notice = ReadFileBytes(SAMPLE_DIR "/notice.txt");
     ASSERT_FALSE(notice.empty());
-    std::u16string stored = StringResource(image, 502);
+    std::u16string stored = StringResource(image, IDS_NOTICE);
     EXPECT_EQ(Utf8(stored), std::string(notice.begin(), notice.end()));
-    EXPECT_LE(stored.size(), 3332u);
+    EXPECT_LT(stored.size(), size_t(SETUP_NOTICE_CAPACITY));
     EXPECT_EQ(std::count(stored.begin(), stored.end(), u'\n'), 40);
 }
 
@@ -339,7 +340,7 @@ TEST_F(SetupImage, EveryListedFileHasItsExactBytesUnderItsMappedName) {
     for (const ResourceEntry& e : image.resources) rcdata += e.type == 10;
     EXPECT_EQ(rcdata, 5u);
     for (const auto& [name, path] : payloads) {
-        const ResourceEntry* entry = image.Find(10, name);
+        const ResourceEntry* entry = image.Find(SETUP_PAYLOAD_TYPE, name);
         ASSERT_NE(entry, nullptr) << path;
         std::vector<uint8_t> bytes = ReadFileBytes(path);
         ASSERT_FALSE(bytes.empty()) << path;

@@ -1,0 +1,66 @@
+/* The package contract: how a package lies in an installer, shared by the stub, the resource scripts and the builder. */
+#ifndef SETUP_PACKAGE_FORMAT_H
+#define SETUP_PACKAGE_FORMAT_H
+
+/*
+ * A package is nothing but resources of the installer's own image, all tagged SETUP_LANGUAGE:
+ *   - the manifest in the string table: IDS_PRODUCT_NAME, IDS_MAIN_EXE, IDS_NOTICE, the
+ *     subfolders from IDS_FIRST_SUBFOLDER on and the files from IDS_FIRST_FILE on; a list ends
+ *     at its first absent entry, so the ids of a list run without a gap and the id after its
+ *     last entry must stay absent;
+ *   - one payload per listed file, of type SETUP_PAYLOAD_TYPE, named by MapResourceName of
+ *     the entry, fully upper-cased (the lookup upper-cases every letter of the name it is
+ *     given, and reads a name starting with '#' as a number);
+ *   - the welcome dialog and the version block of the package, and the resources every
+ *     package shares (messages, the other dialogs, the icon).
+ * Capacities count bytes in the target's code page, terminator included: a text the stub
+ * loads holds at most capacity - 1 characters.
+ * Plain C preprocessor only: the resource compiler reads this file too.
+ */
+
+#define IDS_PRODUCT_NAME 500
+#define IDS_MAIN_EXE 501
+#define IDS_NOTICE 502
+#define IDS_FIRST_SUBFOLDER 9000
+#define IDS_FIRST_FILE 10000
+/* String ids are 16-bit. */
+#define SETUP_LAST_STRING_ID 65535
+
+/* Where the stub loads each text. */
+#define SETUP_NAME_CAPACITY 48      /* ProductName, MainExeName */
+#define SETUP_ENTRY_CAPACITY 128    /* one subfolder or file entry */
+#define SETUP_NOTICE_CAPACITY 3333  /* the notice, and the greeting before it */
+#define SETUP_FOLDER_CAPACITY 512   /* InstallDir, and the launch command */
+#define SETUP_MESSAGE_CAPACITY 256  /* MessageBuffer, and the extraction's work buffer */
+#define SETUP_CAPTION_CAPACITY 128  /* Caption, and the last two messages of a run */
+#define SETUP_APP_PATHS_CAPACITY 256
+
+/* The limits that follow: the id after the last subfolder must stay absent, and it must not
+   reach the first file; files run up to the last string id, which stays absent. */
+#define SETUP_MAX_SUBFOLDERS (IDS_FIRST_FILE - IDS_FIRST_SUBFOLDER - 1)
+#define SETUP_MAX_FILES (SETUP_LAST_STRING_ID - IDS_FIRST_FILE)
+
+/* What the welcome dialog shows whole, in dialog units: the greeting with the product name on
+   one line, the package's intro line in a centred block. A dialog unit is a quarter of the
+   font's average character width and an eighth of its height. */
+#define SETUP_GREETING_WIDTH 124
+#define SETUP_GREETING_HEIGHT 8
+#define SETUP_INTRO_WIDTH 176
+#define SETUP_INTRO_HEIGHT 18
+#define SETUP_DIALOG_UNITS_PER_CHAR 4
+#define SETUP_DIALOG_UNITS_PER_LINE 8
+
+/* Payloads are raw data (RT_RCDATA); every resource is Russian (LANG_RUSSIAN, SUBLANG_DEFAULT). */
+#define SETUP_PAYLOAD_TYPE 10
+#define SETUP_LANGUAGE_PRIMARY 0x19
+#define SETUP_LANGUAGE_SUB 0x01
+#define SETUP_LANGUAGE ((SETUP_LANGUAGE_SUB << 10) | SETUP_LANGUAGE_PRIMARY)
+
+#if defined(__cplusplus) && !defined(RC_INVOKED)
+static_assert(IDS_NOTICE < IDS_FIRST_SUBFOLDER && IDS_FIRST_SUBFOLDER < IDS_FIRST_FILE,
+              "the manifest entries do not overlap the lists");
+static_assert(SETUP_ENTRY_CAPACITY <= SETUP_MESSAGE_CAPACITY,
+              "an entry's payload name is mapped in the extraction's work buffer");
+#endif
+
+#endif

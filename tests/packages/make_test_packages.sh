@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the end-to-end tests' small packages, each into OUT/<name>/Setup.exe: the valid ones
+# from their descriptions with mkinstaller, the deliberately broken ones with mkbroken.
+# usage: make_test_packages.sh MKINSTALLER MKBROKEN KIT SOURCE_DIR PROBE_EXE OUT
+set -euo pipefail
+mkinstaller=$1 mkbroken=$2 kit=$3 source=$4 probe=$5 out=$6
+packages=$source/tests/packages
+rm -rf "$out"
+stage=$out/stage
+mkdir -p "$stage"
+cp -r "$packages/files" "$packages/notices" "$packages"/*.ini "$stage/"
+cp "$probe" "$stage/files/Probe.exe"
+
+# The installer's capacities, from the package contract.
+capacity() { awk -v name="$1" '$1 == "#define" && $2 == name { print $3 }' "$source/rules/package_format.h"; }
+longest_name=$(( $(capacity SETUP_NAME_CAPACITY) - 1 ))
+longest_notice=$(( $(capacity SETUP_NOTICE_CAPACITY) - 1 ))
+repeat() { local i; for (( i = 0; i < $2; ++i )); do printf '%s' "$1"; done; }
+
+# Generated payloads: one file larger than the full-disk test's drive, an empty one, names
+# at the limit, a notice at the limit, two hundred files.
+head -c 524288 /dev/zero | tr '\0' 'b' >"$stage/files/big.bin"
+: >"$stage/files/empty.dat"
+name=$(repeat n "$longest_name")
+cp "$stage/files/data.bin" "$stage/files/$name"
+cp "$stage/files/data.bin" "$stage/files/x.exe"
+printf '; Product, main program and file names as long as the installer holds.\n[Package]\nProductName = %s\nMainProgram = %s\nSource = files\n\n[Files]\n%s\n' \
+    "$name" "$name" "$name" >"$stage/names_47.ini"
+repeat a "$longest_notice" >"$stage/notice_3332.txt"
+{ repeat a "$longest_notice"; printf 'Z'; } >"$stage/notice_3333.txt"
+{
+    printf '; Two hundred files.\n[Package]\nProductName = Many\nMainProgram = f000.txt\nSource = many\n\n[Files]\n'
+    mkdir -p "$stage/many"
+    for i in $(seq 0 199); do
+        name=$(printf 'f%03d.txt' "$i")
+        printf 'file %03d\n' "$i" >"$stage/many/$name"
+        echo "$name"
+    done
+} >"$stage/many_files.ini"
+
+for ini in "$stage"/*.ini; do
+    name=$(basename "$ini" .ini)
+    mkdir -p "$out/$name"
+    "$mkinstaller" "$ini" -o "$out/$name/Setup.exe" --kit "$kit" >/dev/null 2>"$out/$name.log" ||
+        { cat "$out/$name.log" >&2; exit 1; }
+done
+
+broken() {
+    local name=$1
+    shift
+    mkdir -p "$out/$name"
+    "$mkbroken" --kit "$kit" --source "$stage/files" -o "$out/$name/Setup.exe" "$@"
+}
+broken no_product --main Probe.exe --file data.bin
+broken no_main --product NoMain --file data.bin
+broken empty --product Empty --main Empty.exe
+broken no_payload --product NoPayload --main first.txt \
+    --file first.txt --file missing.txt --file third.txt --no-payload missing.txt
+broken notice_gap --product Gap --main x.exe --notice "$stage/notices/notice_gap.txt"
+broken notice_leading --product Leading --main x.exe --notice "$stage/notices/notice_leading.txt"
+broken notice_nofinal --product NoFinal --main x.exe --notice "$stage/notices/notice_nofinal.txt"
+broken notice_none --product NoNotice --main x.exe
+broken notice_3333 --product N3333 --main x.exe --notice "$stage/notice_3333.txt"
+broken names_48 --product "${name}N" --main "${name}N" --file data.bin
+# The shared resources without the progress dialog (RT_DIALOG 13), so DialogBoxParamA fails there.
+broken no_progress_dialog --product Probe --main Probe.exe --folder Sub --folder 'Sub\Deep' \
+    --file Probe.exe --file data.bin --drop 5:13

@@ -1,0 +1,281 @@
+// Writing a Setup.exe: windres for the package's own texts, then the resource section laid out and written here.
+#include "image_writer.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "codepage.h"
+#include "package_format.h"
+
+extern char** environ;
+
+namespace {
+
+bool IsFile(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string ProgramFolder() {
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return ".";
+    self[n] = 0;
+    std::string path(self);
+    return path.substr(0, path.find_last_of('/'));
+}
+
+void Replace(std::string* text, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = text->find(from, at)) != std::string::npos; at += to.size())
+        text->replace(at, from.size(), to);
+}
+
+// Hands the installer's bytes in file order to emit: the stub, the resource section with the
+// payloads read from their files, and the padding to the file alignment. Empty on success.
+template <class Emit>
+std::string ForEachChunk(const std::vector<uint8_t>& image, const ResourceSection& section,
+                         const SectionPlace& place, Emit emit) {
+    uint64_t at = 0;
+    std::string problem;
+    auto put = [&](const uint8_t* bytes, size_t size) {
+        if (problem.empty()) problem = emit(bytes, size);
+        at += size;
+    };
+    static const uint8_t zeros[4096] = {};
+    auto padTo = [&](uint64_t end) {
+        while (problem.empty() && at < end) put(zeros, size_t(std::min<uint64_t>(end - at, sizeof zeros)));
+    };
+    put(image.data(), image.size());
+    put(section.head.data(), section.head.size());
+    std::vector<uint8_t> buffer(1 << 20);
+    for (const ResourceData& file : section.files) {
+        padTo(uint64_t(place.fileOffset) + file.offset);
+        if (!problem.empty()) return problem;
+        int in = open(file.sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) return "cannot read " + file.sourcePath + ": " + std::strerror(errno);
+        for (uint64_t left = file.size; problem.empty();) {
+            ssize_t n = read(in, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) problem = "cannot read " + file.sourcePath + ": " + std::strerror(errno);
+            else if (uint64_t(n) > left) problem = file.sourcePath + " grew while the installer was built";
+            else if (n == 0 && left) problem = file.sourcePath + " shrank while the installer was built";
+            else if (n == 0) break;
+            else put(buffer.data(), size_t(n)), left -= uint64_t(n);
+        }
+        close(in);
+    }
+    padTo(place.fileOffset + (uint64_t(section.size) + place.fileAlignment - 1) / place.fileAlignment *
+                                 place.fileAlignment);
+    return problem;
+}
+
+// The payloads are copied here rather than handed to the linker: GNU ld computes the image
+// checksum two bytes per read call, about 7 s of CPU for 200 MiB. The checksum sits in the
+// header, so a first pass sums the bytes and the second writes them.
+std::string WriteInstaller(const std::string& path, std::vector<uint8_t> image, const ResourceSection& section,
+                           const SectionPlace& place, BackgroundSha256* sha) {
+    PeChecksum checksum;
+    std::string problem = ForEachChunk(image, section, place, [&](const uint8_t* bytes, size_t size) {
+        checksum.Add(bytes, size);
+        return std::string();
+    });
+    if (!problem.empty()) return problem;
+    const uint32_t sum = checksum.Finish();
+    for (int i = 0; i < 4; ++i) image[place.checksumAt + i] = uint8_t(sum >> (8 * i));
+    int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) return "cannot write " + path + ": " + std::strerror(errno);
+    problem = ForEachChunk(image, section, place, [&](const uint8_t* bytes, size_t size) {
+        for (size_t done = 0; done < size;) {
+            ssize_t n = write(out, bytes + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return "cannot write " + path + ": " + std::strerror(n < 0 ? errno : ENOSPC);
+            done += size_t(n);
+        }
+        if (sha) sha->Add(bytes, size);
+        return std::string();
+    });
+    if (close(out) != 0 && problem.empty()) problem = "cannot write " + path + ": " + std::strerror(errno);
+    return problem;
+}
+
+}  // namespace
+
+std::string FindKit(const std::string& given, Kit* kit) {
+    std::vector<std::string> places;
+    if (!given.empty()) {
+        places.push_back(given);
+    } else {
+        const std::string here = ProgramFolder();
+        places.push_back(here + "/share/mkinstaller");
+        places.push_back(here + "/../share/mkinstaller");
+    }
+    for (const std::string& place : places)
+        if (IsFile(place + "/stub.exe")) {
+            kit->dir = place;
+            return "";
+        }
+    return given.empty() ? "the stub's compiled code (stub.exe) was not found beside the program"
+                         : "--kit " + given + " holds no kit (no stub.exe there)";
+}
+
+std::string KitString(const Kit& kit, unsigned id, std::string* text) {
+    const std::string path = kit.dir + "/common-resources.res";
+    std::string bytes;
+    std::vector<ResourceItem> items;
+    if (!ReadWhole(path, &bytes)) return "cannot read " + path;
+    std::string problem = ReadResFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), &items);
+    if (!problem.empty()) return path + ": " + problem;
+    // A string table block holds 16 counted UTF-16 strings, ids (block - 1) * 16 and on.
+    const unsigned kStringType = 6;
+    for (const ResourceItem& item : items) {
+        if (item.type.isName || item.type.number != kStringType || item.name.isName || item.name.number != id / 16 + 1)
+            continue;
+        size_t at = 0;
+        for (unsigned index = 0; at + 2 <= item.bytes.size(); ++index) {
+            size_t length = item.bytes[at] | item.bytes[at + 1] << 8;
+            at += 2;
+            if (at + 2 * length > item.bytes.size()) break;
+            if (index == id % 16) {
+                std::u16string units;
+                for (size_t k = 0; k < length; ++k) units.push_back(char16_t(item.bytes[at + 2 * k] | item.bytes[at + 2 * k + 1] << 8));
+                *text = Utf8(units);
+                return "";
+            }
+            at += 2 * length;
+        }
+    }
+    return path + ": no string " + std::to_string(id);
+}
+
+std::string FindInPath(const std::string& name) {
+    const char* path = getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+int Run(const std::vector<std::string>& argv, const std::string* stdinText) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int pipeFds[2] = {-1, -1};
+    if (stdinText) {
+        if (pipe(pipeFds) != 0) return -1;
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    }
+    pid_t pid;
+    int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (stdinText) {
+        close(pipeFds[0]);
+        if (spawned == 0) {
+            ssize_t ignored = write(pipeFds[1], stdinText->data(), stdinText->size());
+            (void)ignored;
+        }
+        close(pipeFds[1]);
+    }
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string RcEscape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '"') out += "\"\"";
+        else if (c == '\\') out += "\\\\";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\t') out += "\\t";
+        else out += c;
+    }
+    return out;
+}
+
+std::string ResourceScript(const Package& p, const std::string& tmpl) {
+    std::string strings;
+    auto add = [&](unsigned id, const std::string& text) {
+        strings += "    " + std::to_string(id) + " \"" + RcEscape(text) + "\"\n";
+    };
+    if (!p.productName.empty()) add(IDS_PRODUCT_NAME, p.productName);
+    if (!p.mainProgram.empty()) add(IDS_MAIN_EXE, p.mainProgram);
+    if (!p.notice.empty()) add(IDS_NOTICE, p.notice);
+    for (size_t i = 0; i < p.folders.size(); ++i) add(unsigned(IDS_FIRST_SUBFOLDER + i), p.folders[i]);
+    for (size_t i = 0; i < p.files.size(); ++i) add(unsigned(IDS_FIRST_FILE + i), p.files[i].entry);
+    std::string script = tmpl;
+    Replace(&script, "@PACKAGE_STRINGS@", strings);
+    Replace(&script, "@PACKAGE_INTRO@", RcEscape(p.intro));
+    Replace(&script, "@PACKAGE_DESCRIPTION@", RcEscape(p.description));
+    Replace(&script, "@PACKAGE_COPYRIGHT@", RcEscape(p.copyright));
+    Replace(&script, "@PACKAGE_VERSION_STRING@", RcEscape(p.version));
+    std::string numbers;
+    for (int i = 0; i < 4; ++i) numbers += (i ? ", " : "") + std::to_string(p.versionParts[i]);
+    Replace(&script, "@PACKAGE_VERSION@", numbers);
+    // The payloads go straight into the resource section (WriteSetupImage), not through windres.
+    Replace(&script, "@PACKAGE_PAYLOADS@", "");
+    return script;
+}
+
+std::string CollectResources(const Kit& kit, const std::string& windres, const Package& p,
+                             const std::string& scratch, std::vector<ResourceItem>* items) {
+    std::string tmpl;
+    if (!ReadWhole(kit.dir + "/package.rc.in", &tmpl)) return "cannot read " + kit.dir + "/package.rc.in";
+    const std::string rc = scratch + "/package.rc", res = scratch + "/package.res";
+    {
+        std::ofstream script(rc, std::ios::binary);
+        script << ResourceScript(p, tmpl);
+        if (!script.flush()) return "cannot write " + rc;
+    }
+    if (Run({windres, "-c", "65001", "-I", kit.dir, "-i", rc, "-O", "res", "-o", res}) != 0)
+        return "windres failed on the package's resources";
+    for (const std::string& path : {kit.dir + "/common-resources.res", res}) {
+        std::string bytes;
+        if (!ReadWhole(path, &bytes)) return "cannot read " + path;
+        std::string problem = ReadResFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), items);
+        if (!problem.empty()) return path + ": " + problem;
+    }
+    for (const PackageFile& f : p.files) {
+        if (f.source.empty()) continue;
+        ResourceItem item;
+        item.type.number = SETUP_PAYLOAD_TYPE;
+        item.name.isName = true;
+        item.name.name = Utf16(f.payloadName);
+        item.language = SETUP_LANGUAGE;
+        item.sourcePath = f.source;
+        item.sourceSize = f.size;
+        items->push_back(std::move(item));
+    }
+    return "";
+}
+
+std::string WriteSetupImage(const Kit& kit, std::vector<ResourceItem> items, const std::string& path,
+                            BackgroundSha256* sha) {
+    std::string stub;
+    if (!ReadWhole(kit.dir + "/stub.exe", &stub)) return "cannot read " + kit.dir + "/stub.exe";
+    std::vector<uint8_t> image(stub.begin(), stub.end());
+    SectionPlace place;
+    ResourceSection section;
+    std::string problem = PlanLastSection(image, &place);
+    if (problem.empty()) problem = LayOutResources(&items, place.rva, &section);
+    if (problem.empty()) problem = AddResourceSection(&image, place, section.size);
+    if (problem.empty()) problem = WriteInstaller(path, std::move(image), section, place, sha);
+    return problem;
+}
