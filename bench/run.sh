@@ -16,9 +16,9 @@ for tool in makensis gnuplot; do
         DEBIAN_FRONTEND=noninteractive apt-get install -y -q nsis gnuplot-nox </dev/null >&2
     fi
 done
-[ -x build/mkinstaller ] || ./build.sh
-build=$PWD/build
-programs=$build/win32/bench/programs
+[ -f build/paths.sh ] && [ -x build/mkinstaller ] || ./build.sh
+. build/paths.sh
+programs=$SETUP_BENCH_PROGRAMS
 out=$PWD/bench/results
 
 wine_session_begin bench
@@ -35,7 +35,7 @@ median() { sort -n | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else prin
 
 # --- The packages: a main program that exits at once, and the payloads. ----------------------
 data=$work/data
-probe=$build/win32/tests/packages/Probe.exe
+probe=$SETUP_PROBE_EXE
 make_package() {  # make_package NAME: data/NAME/files holds the files, Probe.exe first
     local name=$1 dir=$data/$1
     {
@@ -56,7 +56,7 @@ make_package() {  # make_package NAME: data/NAME/files holds the files, Probe.ex
 random_file() { head -c "$2" /dev/urandom >"$1"; }
 
 mkdir -p "$data/sample/files" "$data/five/files" "$data/big/files" "$data/many/files"
-cp -r build/sample/. "$data/sample/"
+cp -r "$SETUP_SAMPLE_STAGE/." "$data/sample/"
 # Five files of 256,000 bytes in all, the main program among them.
 probe_size=$(stat -c %s "$probe")
 cp "$probe" "$data/five/files/Probe.exe"
@@ -79,7 +79,7 @@ csv=$out/results.csv
 echo "measure,case,variant,round,value" >"$csv"
 for round in $(seq $rounds); do
     for p in sample five big many; do
-        t0=$(now_ms); build/mkinstaller "$data/$p/package.ini" -o "$data/$p/Setup.exe" >/dev/null; t1=$(now_ms)
+        t0=$(now_ms); "$SETUP_MKINSTALLER" "$data/$p/package.ini" -o "$data/$p/Setup.exe" >/dev/null; t1=$(now_ms)
         echo "build_ms,$p,ours,$round,$((t1 - t0))" >>"$csv"
         [ $p = sample ] && continue
         t0=$(now_ms); makensis -V1 "$data/$p/nsis-crc-off.nsi" >/dev/null; t1=$(now_ms)

@@ -1,65 +1,104 @@
-# Host side: the unit tests, the cross build of everything Windows, and the Wine test runs.
+# Host side: the builder, the cross build of everything Windows, the test packages and the tests.
 include(ExternalProject)
 option(SETUP_BUILD_TESTS "Build the tests" ON)
 
+# Where everything lands, said once: the scripts read build/paths.sh.
+set(SETUP_WIN32_DIR "${CMAKE_BINARY_DIR}/win32")
+set(SETUP_KIT "${CMAKE_BINARY_DIR}/share/mkinstaller")
+set(SETUP_PROBE_EXE "${SETUP_WIN32_DIR}/tests/packages/Probe.exe")
+set(SETUP_ORVANTA_EXE "${SETUP_WIN32_DIR}/samples/orvanta/Orvanta.exe")
+set(SETUP_KIT_FILES "${SETUP_KIT}/stub.exe" "${SETUP_KIT}/common-resources.res" "${SETUP_KIT}/package.rc.in"
+    "${SETUP_KIT}/ids.h" "${SETUP_KIT}/package_format.h")
+
 ExternalProject_Add(win32
     SOURCE_DIR "${PROJECT_SOURCE_DIR}"
-    BINARY_DIR "${CMAKE_BINARY_DIR}/win32"
+    BINARY_DIR "${SETUP_WIN32_DIR}"
     CMAKE_ARGS
-        "-DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw32.cmake"
+        "-DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/i686-w64-mingw32.cmake"
         "-DCMAKE_BUILD_TYPE=Release"
-        "-DSETUP_KIT_DIR=${CMAKE_BINARY_DIR}/share/mkinstaller"
+        "-DSETUP_KIT_DIR=${SETUP_KIT}"
         "-DSETUP_BUILD_TESTS=${SETUP_BUILD_TESTS}"
     INSTALL_COMMAND ""
+    # The cross build decides itself what is out of date; what it makes only changes when
+    # it was rebuilt, so the host steps below rerun only then.
     BUILD_ALWAYS TRUE
+    BUILD_BYPRODUCTS ${SETUP_KIT_FILES} "${SETUP_PROBE_EXE}" "${SETUP_ORVANTA_EXE}"
     USES_TERMINAL_BUILD TRUE)
 
-# The builder, and the sample's Setup.exe made with it from the sample's description. The
-# sample's own Orvanta.exe comes from the cross build, so the description is staged with it.
 # The image writer is the one producer of Setup.exe: mkinstaller and the tests' mkbroken link it.
 find_package(OpenSSL REQUIRED)
 find_package(Threads REQUIRED)
 add_library(image_writer STATIC
-    tools/image_writer.cpp tools/package.cpp tools/codepage.cpp tools/sha256.cpp tools/pe_resources.cpp
+    builder/image_writer.cpp builder/package.cpp builder/codepage.cpp builder/sha256.cpp builder/pe_resources.cpp
     rules/rules.cpp rules/text.cpp)
-target_include_directories(image_writer PUBLIC rules tools)
+target_include_directories(image_writer PUBLIC rules builder)
 target_link_libraries(image_writer PUBLIC OpenSSL::Crypto Threads::Threads)
-target_compile_options(image_writer PRIVATE -Wall -Wextra)
-add_executable(mkinstaller tools/mkinstaller.cpp)
+add_executable(mkinstaller builder/mkinstaller.cpp)
 # ids.h: the greeting's id, whose text the builder checks against the welcome dialog.
 target_include_directories(mkinstaller PRIVATE resources)
 target_link_libraries(mkinstaller PRIVATE image_writer)
-target_compile_options(mkinstaller PRIVATE -Wall -Wextra)
 set_target_properties(mkinstaller PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 install(TARGETS mkinstaller DESTINATION bin)
-install(DIRECTORY "${CMAKE_BINARY_DIR}/share/mkinstaller" DESTINATION share)
+install(DIRECTORY "${SETUP_KIT}" DESTINATION share)
 
+# The sample's Setup.exe, made with mkinstaller from the sample's description. The sample's
+# own Orvanta.exe comes from the cross build, so the description is staged with it.
 set(SAMPLE_STAGE "${CMAKE_BINARY_DIR}/sample")
-add_custom_target(sample_setup ALL
+file(GLOB_RECURSE sample_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/samples/orvanta/package.ini"
+    "${PROJECT_SOURCE_DIR}/samples/orvanta/notice.txt" "${PROJECT_SOURCE_DIR}/samples/orvanta/files/*")
+add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/Setup.exe"
     COMMAND "${CMAKE_COMMAND}" -E rm -rf "${SAMPLE_STAGE}"
     COMMAND "${CMAKE_COMMAND}" -E copy_directory "${PROJECT_SOURCE_DIR}/samples/orvanta" "${SAMPLE_STAGE}"
-    COMMAND "${CMAKE_COMMAND}" -E copy "${CMAKE_BINARY_DIR}/win32/samples/orvanta/Orvanta.exe"
-        "${SAMPLE_STAGE}/files/Orvanta.exe"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${SETUP_ORVANTA_EXE}" "${SAMPLE_STAGE}/files/Orvanta.exe"
     COMMAND mkinstaller "${SAMPLE_STAGE}/package.ini" -o "${CMAKE_BINARY_DIR}/Setup.exe"
+    DEPENDS mkinstaller ${SETUP_KIT_FILES} "${SETUP_ORVANTA_EXE}" ${sample_sources}
     VERBATIM)
-add_dependencies(sample_setup mkinstaller win32)
+add_custom_target(sample_setup ALL DEPENDS "${CMAKE_BINARY_DIR}/Setup.exe")
+add_dependencies(sample_setup win32)
+
+file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/paths.sh" CONTENT "# Where the build put things; sourced by the scripts.
+SETUP_BUILD='${CMAKE_BINARY_DIR}'
+SETUP_WIN32='${SETUP_WIN32_DIR}'
+SETUP_KIT='${SETUP_KIT}'
+SETUP_MKINSTALLER='$<TARGET_FILE:mkinstaller>'
+SETUP_SAMPLE_SETUP='${CMAKE_BINARY_DIR}/Setup.exe'
+SETUP_SAMPLE_STAGE='${SAMPLE_STAGE}'
+SETUP_ORVANTA_EXE='${SETUP_ORVANTA_EXE}'
+SETUP_PROBE_EXE='${SETUP_PROBE_EXE}'
+SETUP_PLANTED_DLL='${SETUP_WIN32_DIR}/tests/packages/planted.dll'
+SETUP_E2E_EXE='${SETUP_WIN32_DIR}/tests/e2e/e2e_tests.exe'
+SETUP_SCREENSHOTS_EXE='${SETUP_WIN32_DIR}/tools/screenshots.exe'
+SETUP_BENCH_PROGRAMS='${SETUP_WIN32_DIR}/bench/programs'
+SETUP_TEST_PACKAGES='${CMAKE_BINARY_DIR}/test-packages'
+SETUP_BUILT_PACKAGES='${CMAKE_BINARY_DIR}/built-packages'
+")
 
 if(SETUP_BUILD_TESTS)
     add_executable(mkbroken tests/packages/mkbroken.cpp)
     target_link_libraries(mkbroken PRIVATE image_writer)
-    target_compile_options(mkbroken PRIVATE -Wall -Wextra)
-    add_custom_target(test_packages ALL
+    file(GLOB_RECURSE package_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/packages/*.ini"
+        "${PROJECT_SOURCE_DIR}/tests/packages/files/*" "${PROJECT_SOURCE_DIR}/tests/packages/notices/*"
+        "${PROJECT_SOURCE_DIR}/tests/packages/cyrillic/*")
+    add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/test-packages/stamp"
         COMMAND "${PROJECT_SOURCE_DIR}/tests/packages/make_test_packages.sh"
-            $<TARGET_FILE:mkinstaller> $<TARGET_FILE:mkbroken> "${CMAKE_BINARY_DIR}/share/mkinstaller"
-            "${PROJECT_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/win32/tests/packages/Probe.exe"
-            "${CMAKE_BINARY_DIR}/test-packages"
+            $<TARGET_FILE:mkinstaller> $<TARGET_FILE:mkbroken> "${SETUP_KIT}"
+            "${PROJECT_SOURCE_DIR}" "${SETUP_PROBE_EXE}" "${CMAKE_BINARY_DIR}/test-packages"
+        COMMAND "${CMAKE_COMMAND}" -E touch "${CMAKE_BINARY_DIR}/test-packages/stamp"
+        DEPENDS mkinstaller mkbroken ${SETUP_KIT_FILES} "${SETUP_PROBE_EXE}" ${package_sources}
+            "${PROJECT_SOURCE_DIR}/tests/packages/make_test_packages.sh"
         VERBATIM)
-    add_dependencies(test_packages mkinstaller mkbroken win32)
-    add_custom_target(built_packages ALL
+    add_custom_target(test_packages ALL DEPENDS "${CMAKE_BINARY_DIR}/test-packages/stamp")
+    add_dependencies(test_packages win32)
+    # The signed package's throwaway key is made once and kept while nothing it signs changes.
+    add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/built-packages/stamp"
         COMMAND "${PROJECT_SOURCE_DIR}/tests/packages/make_built_packages.sh"
             $<TARGET_FILE:mkinstaller> "${PROJECT_SOURCE_DIR}" "${CMAKE_BINARY_DIR}"
+        COMMAND "${CMAKE_COMMAND}" -E touch "${CMAKE_BINARY_DIR}/built-packages/stamp"
+        DEPENDS mkinstaller ${SETUP_KIT_FILES} "${SETUP_PROBE_EXE}" ${package_sources}
+            "${PROJECT_SOURCE_DIR}/tests/packages/make_built_packages.sh"
         VERBATIM)
-    add_dependencies(built_packages mkinstaller win32)
+    add_custom_target(built_packages ALL DEPENDS "${CMAKE_BINARY_DIR}/built-packages/stamp")
+    add_dependencies(built_packages win32)
     enable_testing()
     add_subdirectory(tests/unit)
     add_subdirectory(tests/e2e)

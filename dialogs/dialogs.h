@@ -1,4 +1,4 @@
-// The four modal dialogs of the setup and the helpers they share.
+// The four modal dialogs of the setup, each in a file of its own; SetupMain opens them in order.
 #ifndef SETUP_DIALOGS_H
 #define SETUP_DIALOGS_H
 
@@ -8,11 +8,5 @@ INT_PTR CALLBACK WelcomeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 INT_PTR CALLBACK ReplaceDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK FolderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Fills a list box with the rows of text, up to its first empty row; changes text in place.
-void FillListFromText(HWND list, char* text);
-
-// True when the user picked a file-system folder; its path is then in out (512 bytes).
-bool BrowseForFolder(HWND owner, const char* title, char* out);
 
 #endif

@@ -6,7 +6,8 @@
 #include "setup_state.h"
 #include "text.h"
 
-void FillListFromText(HWND list, char* text) {
+// Fills a list box with the rows of text, up to its first empty row; changes text in place.
+static void FillListFromText(HWND list, char* text) {
     SendMessageA(list, LB_RESETCONTENT, 0, 0);
     char* cursor = text;
     while (char* row = TakeRow(&cursor)) SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)row);

@@ -8,10 +8,11 @@ command -v convert >/dev/null || { echo "needs ImageMagick: apt-get install imag
 wine_session_begin screenshots
 work=$WINE_SESSION_WORK
 mkdir -p "$work/shots"
+. build/paths.sh
 winpath() { echo "Z:$1" | tr / '\\'; }
 # Wine's own desktop window draws the title bars that a bare X server would leave out.
-timeout 120 wine explorer /desktop=shots,1024x768 "$(winpath "$PWD/build/win32/tests/e2e/screenshots.exe")" \
-    "$(winpath "$PWD/build/Setup.exe")" "$(winpath "$work/shots")" 'C:\shots' </dev/null
+timeout 120 wine explorer /desktop=shots,1024x768 "$(winpath "$SETUP_SCREENSHOTS_EXE")" \
+    "$(winpath "$SETUP_SAMPLE_SETUP")" "$(winpath "$work/shots")" 'C:\shots' </dev/null
 mkdir -p samples/orvanta/screenshots
 for name in welcome replace folder progress; do
     convert "$work/shots/$name.bmp" "samples/orvanta/screenshots/$name.png"

@@ -3,7 +3,7 @@
 
 extern "C" int WINAPI StartFloor() {
     // Referenced, so the same three system DLLs are loaded as for the stub.
-    volatile FARPROC keep[] = {(FARPROC)&GetModuleHandleA, (FARPROC)&MessageBoxA, (FARPROC)&RegCloseKey};
+    volatile FARPROC keep[] = {(FARPROC)(void*)&GetModuleHandleA, (FARPROC)(void*)&MessageBoxA, (FARPROC)(void*)&RegCloseKey};
     (void)keep;
     ExitProcess(0);
 }

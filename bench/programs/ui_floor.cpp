@@ -54,7 +54,7 @@ extern "C" int WINAPI UiFloor() {
     lstrcatA(command, main);
     lstrcatA(command, "\"");
     // Referenced, so the same three system DLLs are loaded as for the stub.
-    volatile FARPROC keep = (FARPROC)&RegCloseKey;
+    volatile FARPROC keep = (FARPROC)(void*)&RegCloseKey;
     (void)keep;
     ExitProcess(WinExec(command, SW_SHOWNORMAL) > 31 ? 0 : 5);
 }

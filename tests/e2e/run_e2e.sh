@@ -10,15 +10,16 @@ if [ -z "${WINEPREFIX:-}" ] || [ -z "${DISPLAY:-}" ]; then
 fi
 : "${E2E_BUILD:?}" "${E2E_SOURCE:?}"
 export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 WINEDEBUG=${WINEDEBUG:--all}
-export E2E_PACKAGES=$E2E_BUILD/test-packages
-export E2E_PROBE=$E2E_BUILD/win32/tests/packages/Probe.exe
+. "$E2E_BUILD/paths.sh"
+export E2E_PACKAGES=$SETUP_TEST_PACKAGES
+export E2E_PROBE=$SETUP_PROBE_EXE
 export E2E_PACKAGE_FILES=$E2E_SOURCE/tests/packages/files
-export E2E_SAMPLE_SETUP=$E2E_BUILD/Setup.exe
+export E2E_SAMPLE_SETUP=$SETUP_SAMPLE_SETUP
 export E2E_SAMPLE_NOTICE=$E2E_SOURCE/samples/orvanta/notice.txt
 export E2E_SAMPLE_FILES=$E2E_SOURCE/samples/orvanta/files
-export E2E_ORVANTA=$E2E_BUILD/win32/samples/orvanta/Orvanta.exe
-export E2E_BUILT_PACKAGES=$E2E_BUILD/built-packages
-export E2E_PLANTED_DLL=$E2E_BUILD/win32/tests/packages/planted.dll
+export E2E_ORVANTA=$SETUP_ORVANTA_EXE
+export E2E_BUILT_PACKAGES=$SETUP_BUILT_PACKAGES
+export E2E_PLANTED_DLL=$SETUP_PLANTED_DLL
 
 fixtures=$(mktemp -d "${TMPDIR:-/tmp}/e2e-fixtures.XXXXXX")
 readonly_file=$WINEPREFIX/drive_c/e2e_fixtures/readonly/data.bin

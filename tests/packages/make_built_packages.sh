@@ -8,7 +8,8 @@ out=$build/built-packages
 rm -rf "$out"
 mkdir -p "$out/cyrillic" "$out/signed"
 cp -r "$source/tests/packages/cyrillic/." "$out/stage"
-cp "$build/win32/tests/packages/Probe.exe" "$out/stage/files/Проба.exe"
+. "$build/paths.sh"
+cp "$SETUP_PROBE_EXE" "$out/stage/files/Проба.exe"
 "$mkinstaller" "$out/stage/package.ini" -o "$out/cyrillic/Setup.exe" >/dev/null
 
 # The password lives only in this script's environment; it is never on a command line.

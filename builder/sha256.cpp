@@ -36,7 +36,7 @@ std::string Sha256::Hex() {
 
 // A ring of slots: the caller fills them in order, the thread hashes them in the same order.
 struct BackgroundSha256::Queue {
-    static const size_t kSlots = 8, kSlotBytes = 1 << 20;
+    static constexpr size_t kSlots = 8, kSlotBytes = 1 << 20;
     Sha256* sha;
     std::vector<std::vector<uint8_t>> slots = std::vector<std::vector<uint8_t>>(kSlots);
     std::vector<size_t> filled = std::vector<size_t>(kSlots);
