@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     PostCommand(replace, IDNO);
     HWND folder = WaitForWindow(installer, IsFolderDialog);
     if (!folder) return Fail("no folder dialog");
-    SetItemText(folder, 101, target);
+    SetItemText(folder, IDC_FOLDER_EDIT, target);
     if (!shoot(IsFolderDialog, "folder")) return Fail("folder dialog not drawn");
     PostCommand(folder, IDOK);
     HWND box = WaitForMessageBox(installer);

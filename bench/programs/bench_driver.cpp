@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         } else if (ours && !folderDone) {
             if (HWND f = FindWindowOf(installer, IsFolderDialog)) {
                 folderAt = NowMs() - start;
-                SetItemText(f, 101, argv[3]);
+                SetItemText(f, IDC_FOLDER_EDIT, argv[3]);
                 PostCommand(f, IDOK);
                 folderDone = true;
             }
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
             if (progressAt == 0 && progress) progressAt = NowMs() - start;
             if (progressAt != 0 && !progress && progressGoneAt == 0) progressGoneAt = NowMs() - start;
             if (HWND box = FindWindowOf(installer, IsMessageBox)) {
-                std::fprintf(stderr, "message: %s\n", MessageBoxText(box).c_str());
+                std::fprintf(stderr, "message: %s\n", MessageBoxText(box).value_or("").c_str());
                 PostCommand(box, IDOK);
             }
         }

@@ -24,11 +24,7 @@ std::string Utf8(const std::wstring& wide) {
 
 bool HasItem(HWND window, int id) { return GetDlgItem(window, id) != nullptr; }
 
-bool IsDialogClass(HWND window) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return std::wstring(name) == L"#32770";
-}
+bool IsDialogClass(HWND window) { return HasClass(window, L"#32770"); }
 
 struct Search {
     DWORD pid;
@@ -40,23 +36,38 @@ BOOL CALLBACK VisitWindow(HWND window, LPARAM context) {
     Search* search = reinterpret_cast<Search*>(context);
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
-    if (pid == search->pid && IsWindowVisible(window) && (*search->match)(window)) {
+    if ((search->pid == 0 || pid == search->pid) && IsWindowVisible(window) && (*search->match)(window)) {
         search->found = window;
         return FALSE;
     }
     return TRUE;
 }
 
-HWND FindNow(DWORD pid, const std::function<bool(HWND)>& match) {
+// Wine's message box: the icon control is 1088, which no dialog of the installer has.
+const int kMessageBoxIcon = 1088;
+
+}  // namespace
+
+bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs, DWORD periodMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (done()) return true;
+        if (GetTickCount() - start >= timeoutMs) return false;
+        Sleep(periodMs);
+    }
+}
+
+HWND FindTopWindow(DWORD pid, const std::function<bool(HWND)>& match) {
     Search search{pid, &match, nullptr};
     EnumWindows(VisitWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
-// Wine's message box: the icon control is 1088, which no dialog of the installer has.
-const int kMessageBoxIcon = 1088;
-
-}  // namespace
+bool HasClass(HWND window, const wchar_t* className) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return std::wstring(name) == className;
+}
 
 Installer::~Installer() { Stop(); }
 
@@ -100,83 +111,77 @@ long Installer::WaitExit(DWORD timeoutMs) {
 }
 
 bool IsMessageBox(HWND w) { return IsDialogClass(w) && HasItem(w, kMessageBoxIcon); }
-bool IsWelcomeDialog(HWND w) { return IsDialogClass(w) && HasItem(w, 100) && !IsMessageBox(w); }
+bool IsWelcomeDialog(HWND w) { return IsDialogClass(w) && HasItem(w, IDC_NOTICE_LIST) && !IsMessageBox(w); }
 bool IsReplaceDialog(HWND w) {
     return IsDialogClass(w) && HasItem(w, IDYES) && HasItem(w, IDNO) && !IsMessageBox(w);
 }
-bool IsFolderDialog(HWND w) { return IsDialogClass(w) && HasItem(w, 101) && HasItem(w, 104); }
-bool IsProgressDialog(HWND w) { return IsDialogClass(w) && HasItem(w, 102) && !IsMessageBox(w); }
+bool IsFolderDialog(HWND w) {
+    return IsDialogClass(w) && HasItem(w, IDC_FOLDER_EDIT) && HasItem(w, IDC_BROWSE);
+}
+bool IsProgressDialog(HWND w) {
+    return IsDialogClass(w) && HasItem(w, IDC_PROGRESS_TEXT) && !IsMessageBox(w);
+}
 bool IsFolderBrowser(HWND w) {
     return IsDialogClass(w) && FindWindowExW(w, nullptr, L"SysTreeView32", nullptr) != nullptr;
 }
 
 HWND FindWindowOf(const Installer& installer, const std::function<bool(HWND)>& match) {
-    return FindNow(installer.Pid(), match);
+    return FindTopWindow(installer.Pid(), match);
 }
 
 HWND WaitForWindow(const Installer& installer, const std::function<bool(HWND)>& match,
                    DWORD timeoutMs) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        if (HWND found = FindNow(installer.Pid(), match)) return found;
-        if (!installer.Running() || GetTickCount() - start > timeoutMs) return nullptr;
-        Sleep(20);
-    }
+    HWND found = nullptr;
+    // A process that ended shows nothing more: no need to wait out the bound.
+    PollUntil([&] { return (found = FindWindowOf(installer, match)) != nullptr || !installer.Running(); },
+              timeoutMs);
+    return found;
 }
 
 bool WaitGone(const Installer& installer, const std::function<bool(HWND)>& match,
               DWORD timeoutMs) {
-    DWORD start = GetTickCount();
-    while (FindNow(installer.Pid(), match)) {
-        if (GetTickCount() - start > timeoutMs) return false;
-        Sleep(20);
-    }
-    return true;
+    return PollUntil([&] { return FindWindowOf(installer, match) == nullptr; }, timeoutMs);
 }
 
 bool StaysAbsent(const Installer& installer, const std::function<bool(HWND)>& match,
                  DWORD periodMs) {
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < periodMs) {
-        if (FindNow(installer.Pid(), match)) return false;
-        Sleep(20);
-    }
-    return true;
+    return !PollUntil([&] { return FindWindowOf(installer, match) != nullptr; }, periodMs);
 }
 
 HWND WaitForMessageBox(const Installer& installer, DWORD timeoutMs) {
     return WaitForWindow(installer, IsMessageBox, timeoutMs);
 }
 
-std::string WindowText(HWND window) {
+std::optional<std::string> WindowText(HWND window) {
     // Not SMTO_ABORTIFHUNG: a program busy for a few seconds at its first start (font caches)
     // counts as hung there, and the read would give up at once instead of within the bound.
-    wchar_t text[8192] = {};
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, 8192, (LPARAM)text, SMTO_NORMAL, kWaitMs,
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kWaitMs, &length))
+        return std::nullopt;
+    std::wstring text(length + 1, L'\0');
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), (LPARAM)&text[0], SMTO_NORMAL, kWaitMs,
                              &length))
-        return "<no answer>";
+        return std::nullopt;
+    text.resize(length);
     return Utf8(text);
 }
 
-std::string ItemText(HWND dialog, int id) {
+std::optional<std::string> ItemText(HWND dialog, int id) {
     HWND item = GetDlgItem(dialog, id);
-    return item ? WindowText(item) : "<no item " + std::to_string(id) + ">";
+    if (!item) return std::nullopt;
+    return WindowText(item);
 }
 
-std::string MessageBoxText(HWND box) { return ItemText(box, 0xFFFF); }
+std::optional<std::string> MessageBoxText(HWND box) { return ItemText(box, 0xFFFF); }
 
 std::vector<std::string> ListRows(HWND list) {
     std::vector<std::string> rows;
     LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
-        wchar_t row[4096] = {};
         LRESULT length = SendMessageW(list, LB_GETTEXTLEN, i, 0);
-        if (length < 0 || length >= 4096) {
-            rows.push_back("<row too long>");
-            continue;
-        }
-        SendMessageW(list, LB_GETTEXT, i, (LPARAM)row);
+        std::wstring row(length > 0 ? size_t(length) + 1 : 1, L'\0');
+        LRESULT got = SendMessageW(list, LB_GETTEXT, i, (LPARAM)&row[0]);
+        row.resize(got > 0 ? size_t(got) : 0);
         rows.push_back(Utf8(row));
     }
     return rows;
@@ -226,7 +231,7 @@ struct ChildSearch {
 };
 BOOL CALLBACK VisitChild(HWND child, LPARAM context) {
     ChildSearch* search = reinterpret_cast<ChildSearch*>(context);
-    if (WindowText(child) == search->text) {
+    if (WindowText(child) == std::optional<std::string>(search->text)) {
         search->found = child;
         return FALSE;
     }
@@ -250,10 +255,10 @@ bool FolderExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::string ReadFileText(const std::string& path) {
+std::optional<std::string> ReadFileText(const std::string& path) {
     HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "<missing " + path + ">";
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
     std::string bytes;
     char chunk[65536];
     DWORD got = 0;
@@ -291,6 +296,15 @@ void RemoveTree(const std::string& path) {
         FindClose(search);
     }
     RemoveDirectoryW(root.c_str());
+}
+
+ScopedPath::~ScopedPath() {
+    if (FolderExists(path_)) {
+        RemoveTree(path_);
+    } else {
+        SetFileAttributesW(Wide(path_).c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(Wide(path_).c_str());
+    }
 }
 
 bool MakeFolders(const std::string& path) {
@@ -336,6 +350,23 @@ bool ReadMachineString(const std::string& key, const std::string& name, std::str
     *value = Utf8(data);
     return true;
 }
+
+ScopedMachineValue::ScopedMachineValue(std::string key, std::string name)
+    : key_(std::move(key)), name_(std::move(name)) {
+    std::string value;
+    if (ReadMachineString(key_, name_, &value)) previous_ = value;
+}
+
+ScopedMachineValue::~ScopedMachineValue() {
+    if (previous_) SetMachineString(key_, name_, *previous_);
+    else DeleteMachineValue(key_, name_);
+}
+
+bool ScopedMachineValue::Set(const std::string& value, DWORD type) {
+    return SetMachineString(key_, name_, value, type);
+}
+
+bool ScopedMachineValue::Delete() { return DeleteMachineValue(key_, name_); }
 
 std::string EnvOr(const char* name, const std::string& fallback) {
     wchar_t value[4096];

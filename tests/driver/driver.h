@@ -5,11 +5,18 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ids.h"
+
 // Every wait of the tests is bounded by this (milliseconds), so a hung dialog fails a test.
 const DWORD kWaitMs = 15000;
+
+// The one wait of the tests: true as soon as done() holds, checked every periodMs; false when
+// timeoutMs passed first.
+bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs = kWaitMs, DWORD periodMs = 20);
 
 // A running installer; ended by force if it is still running when the test lets it go.
 class Installer {
@@ -43,8 +50,12 @@ bool IsProgressDialog(HWND window);
 bool IsMessageBox(HWND window);
 bool IsFolderBrowser(HWND window);
 
-// The first visible top-level window of the process that matches now, or 0.
+// The one window finder: the first visible top-level window of process pid (0: of any
+// process) that matches now, or 0.
+HWND FindTopWindow(DWORD pid, const std::function<bool(HWND)>& match);
 HWND FindWindowOf(const Installer& installer, const std::function<bool(HWND)>& match);
+// True when the window's class is className.
+bool HasClass(HWND window, const wchar_t* className);
 
 // The first visible top-level window of process pid that matches, within timeoutMs; 0 if
 // none came (or the process ended first).
@@ -57,10 +68,11 @@ bool WaitGone(const Installer& installer, const std::function<bool(HWND)>& match
 bool StaysAbsent(const Installer& installer, const std::function<bool(HWND)>& match,
                  DWORD periodMs);
 
-// Texts in UTF-8, read through the Unicode interface so the ANSI conversion is tested too.
-std::string WindowText(HWND window);
-std::string ItemText(HWND dialog, int id);
-std::string MessageBoxText(HWND box);
+// Texts in UTF-8, read through the Unicode interface so the ANSI conversion is tested too;
+// none when the window did not answer or the item does not exist.
+std::optional<std::string> WindowText(HWND window);
+std::optional<std::string> ItemText(HWND dialog, int id);
+std::optional<std::string> MessageBoxText(HWND box);
 std::vector<std::string> ListRows(HWND list);
 void SetItemText(HWND dialog, int id, const std::string& text);
 
@@ -80,16 +92,45 @@ HWND WaitForMessageBox(const Installer& installer, DWORD timeoutMs = kWaitMs);
 // Files and folders (UTF-8 Windows paths).
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
-std::string ReadFileText(const std::string& path);  // whole file as bytes
+std::optional<std::string> ReadFileText(const std::string& path);  // whole file as bytes; none if unreadable
 bool WriteFileText(const std::string& path, const std::string& bytes);
 void RemoveTree(const std::string& path);
 bool MakeFolders(const std::string& path);
+
+// A file or folder tree a test plants outside its scratch folder, removed when the guard goes,
+// whatever the test's outcome.
+class ScopedPath {
+public:
+    explicit ScopedPath(std::string path) : path_(std::move(path)) {}
+    ScopedPath(const ScopedPath&) = delete;
+    ScopedPath& operator=(const ScopedPath&) = delete;
+    ~ScopedPath();
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 // Registry of the local machine; a value that is absent reads as "no value".
 bool SetMachineString(const std::string& key, const std::string& name, const std::string& value,
                       DWORD type = REG_SZ);
 bool DeleteMachineValue(const std::string& key, const std::string& name);
 bool ReadMachineString(const std::string& key, const std::string& name, std::string* value);
+
+// Sets a machine value for one test and puts back what was there before, whatever the outcome.
+class ScopedMachineValue {
+public:
+    ScopedMachineValue(std::string key, std::string name);
+    ScopedMachineValue(const ScopedMachineValue&) = delete;
+    ScopedMachineValue& operator=(const ScopedMachineValue&) = delete;
+    ~ScopedMachineValue();
+    bool Set(const std::string& value, DWORD type = REG_SZ);
+    bool Delete();
+
+private:
+    std::string key_, name_;
+    std::optional<std::string> previous_;
+};
 
 // Environment of the run: where the packages are, and the optional fixtures.
 std::string EnvOr(const char* name, const std::string& fallback);

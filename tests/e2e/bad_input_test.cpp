@@ -11,7 +11,7 @@ protected:
         Start("probe");
         AcceptWelcome();
         *folder = Await(IsFolderDialog, "folder dialog");
-        return *folder ? ItemText(*folder, 101) : "";
+        return *folder ? ItemText(*folder, IDC_FOLDER_EDIT).value_or("") : "";
     }
     void CancelFolder(HWND folder) {
         PostCommand(folder, IDCANCEL);
@@ -27,9 +27,7 @@ TEST_F(BadInput, AFolderTypedAt511CharactersHasNoRoomForItsBackslash) {
     Start("probe");
     AcceptWelcome();
     ChooseFolder(folder);
-    ExpectMessage("Ошибка: Нельзя создать папку назначения", nullptr, kCaption);
-    ExpectMessage(kFailed, nullptr, kCaption);
-    ExpectExit(1);
+    ExpectSetupFails("Ошибка: Нельзя создать папку назначения", nullptr, kCaption);
 }
 
 // A path of exactly length characters: prefix, padding, then suffix.
@@ -72,9 +70,7 @@ TEST_F(BadInput, AQuotedAppPathsValueIsUsedAsStoredAndItsFolderCannotBeMade) {
     HWND replace = Await(IsReplaceDialog, "replace dialog");
     ASSERT_NE(replace, nullptr);
     PostCommand(replace, IDYES);
-    ExpectMessage("Ошибка: Нельзя создать папку назначения", nullptr, kCaption);
-    ExpectMessage(kFailed, nullptr, kCaption);
-    ExpectExit(1);
+    ExpectSetupFails("Ошибка: Нельзя создать папку назначения", nullptr, kCaption);
     EXPECT_FALSE(FolderExists(scratch_ + "\\Quoted"));
 }
 
@@ -108,7 +104,7 @@ TEST_F(BadInput, AnInstallFolderThatIsAFileCannotTakeTheFiles) {
     ChooseFolder(scratch_ + "\\AFile");
     HWND box = WaitForMessageBox(installer_, Budget());
     ASSERT_NE(box, nullptr);
-    const std::string text = MessageBoxText(box);
+    const std::string text = MessageBoxText(box).value_or("");
     // Either way the setup fails with the step's own message: the folder cannot be made, or
     // (where the system reports the file as an existing path) the first file cannot be written.
     EXPECT_TRUE(text == "Ошибка: Нельзя создать папку назначения" ||
@@ -130,10 +126,8 @@ TEST_F(BadInput, AFileEntryNamingAnExistingFolderCannotBeWritten) {
     ChooseFolder(folder);
     HWND progress = Await(IsProgressDialog, "progress dialog");
     ASSERT_NE(progress, nullptr);
-    ExpectMessage("Ошибка: Нельзя записать в '" + folder + "\\data.bin'\nВозможно Windows использует файл.",
+    ExpectSetupFails("Ошибка: Нельзя записать в '" + folder + "\\data.bin'\nВозможно Windows использует файл.",
                   progress, kCaption);
-    ExpectMessage(kFailed, progress, kCaption);
-    ExpectExit(1);
     EXPECT_TRUE(FolderExists(folder + "\\data.bin"));
 }
 
@@ -155,14 +149,12 @@ TEST_F(BadInput, NamesAt47FitAndAMainProgramNameOver47IsADamagedPackage) {
     HWND welcome = Await(IsWelcomeDialog, "welcome dialog");
     ASSERT_NE(welcome, nullptr);
     EXPECT_EQ(WindowText(welcome), "Установка - " + name47);
-    EXPECT_EQ(ItemText(welcome, 105), "Добро пожаловать в " + name47 + "!");
+    EXPECT_EQ(ItemText(welcome, IDC_WELCOME_TEXT), "Добро пожаловать в " + name47 + "!");
     installer_.Stop();
 
     // Cut to fit, the name would look up and start another program.
     Start("names_48");
-    ExpectMessage("Ошибка: Setup.exe поврежден", nullptr, "");
-    ExpectMessage(kFailed, nullptr, "");
-    ExpectExit(1);
+    ExpectSetupFails("Ошибка: Setup.exe поврежден", nullptr, "");
 }
 
 TEST_F(BadInput, ANoticeOf3332CharactersIsShownWholeAndOneMoreIsCut) {

@@ -21,22 +21,21 @@ void Extraction::ExpectCannotWriteDataBin(const std::string& folder) {
     HWND box = WaitForMessageBox(installer_);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(WindowText(progress), kCaption);
-    EXPECT_EQ(ItemText(progress, 102), "Запись: data.bin ...");
+    EXPECT_EQ(ItemText(progress, IDC_PROGRESS_TEXT), "Запись: data.bin ...");
 
     // Esc and Enter do not close the progress dialog, not even while a message is up.
     PostKey(progress, VK_ESCAPE);
     PostKey(progress, VK_RETURN);
     PostCommand(progress, IDCANCEL);
     PostCommand(progress, IDOK);
-    Sleep(300);
-    EXPECT_TRUE(IsWindowVisible(progress));
+    EXPECT_FALSE(PollUntil([&] { return !IsWindowVisible(progress); }, 300));
 
     ExpectMessage("Ошибка: Нельзя записать в '" + folder + "\\data.bin'\nВозможно Windows использует файл.",
                   progress, kCaption);
     EXPECT_TRUE(IsWindowVisible(progress)) << "the failure ends the process with the dialog up";
     ExpectMessage(kFailed, progress, kCaption);
     ExpectExit(1);
-    EXPECT_TRUE(ReadFileText(folder + "\\Probe.exe") == ReadFileText(BuiltProbePath()));
+    ExpectFilesIn(folder, {{"Probe.exe", BuiltProbePath()}});
     EXPECT_FALSE(FileExists(folder + "\\Sub\\Data File-1.txt"));
 }
 
@@ -68,11 +67,9 @@ TEST_F(Extraction, AListedFileWithoutPayloadStopsTheSetupThere) {
     ChooseFolder(folder);
     HWND progress = Await(IsProgressDialog, "progress dialog");
     ASSERT_NE(progress, nullptr);
-    ExpectMessage("Ошибка: Нет 'missing.txt'\nВозможно поврежден Setup.exe.", progress,
+    ExpectSetupFails("Ошибка: Нет 'missing.txt'\nВозможно поврежден Setup.exe.", progress,
                   "Установка - NoPayload");
-    ExpectMessage(kFailed, progress, "Установка - NoPayload");
-    ExpectExit(1);
-    EXPECT_EQ(ReadFileText(folder + "\\first.txt"), ReadFileText(PackageSourcePath("first.txt")));
+    ExpectFilesIn(folder, {{"first.txt", PackageSourcePath("first.txt")}});
     EXPECT_FALSE(FileExists(folder + "\\missing.txt"));
     EXPECT_FALSE(FileExists(folder + "\\third.txt"));
 }
@@ -89,10 +86,8 @@ TEST_F(Extraction, AFullDiskFailsInsteadOfLeavingATruncatedFile) {
     ChooseFolder(folder);
     HWND progress = Await(IsProgressDialog, "progress dialog");
     ASSERT_NE(progress, nullptr);
-    ExpectMessage("Ошибка: Нельзя записать в '" + folder + "\\big.bin'\nВозможно Windows использует файл.",
+    ExpectSetupFails("Ошибка: Нельзя записать в '" + folder + "\\big.bin'\nВозможно Windows использует файл.",
                   progress, "Установка - Big");
-    ExpectMessage(kFailed, progress, "Установка - Big");
-    ExpectExit(1);
     RemoveTree(folder);
 }
 
@@ -109,11 +104,8 @@ TEST_F(Extraction, ATargetPathThatCannotBeHeldWholeIsNeverWrittenCut) {
     ASSERT_NE(progress, nullptr);
     // The message itself is cut to its buffer, which is allowed for a text.
     const std::string prefix = "Ошибка: Нельзя записать в '";
-    ExpectMessage(prefix + folder.substr(0, 255 - 27), progress, kCaption);
-    ExpectMessage(kFailed, progress, kCaption);
-    ExpectExit(1);
-    EXPECT_TRUE(ReadFileText(folder + "\\Probe.exe") == ReadFileText(BuiltProbePath()));
-    EXPECT_TRUE(ReadFileText(folder + "\\data.bin") == ReadFileText(PackageSourcePath("data.bin")));
+    ExpectSetupFails(prefix + folder.substr(0, 255 - 27), progress, kCaption);
+    ExpectFilesIn(folder, {{"Probe.exe", BuiltProbePath()}, {"data.bin", PackageSourcePath("data.bin")}});
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((folder + "\\Sub\\*").c_str(), &found);
     ASSERT_NE(search, INVALID_HANDLE_VALUE);

@@ -45,7 +45,7 @@ TEST_F(InstallFolder, ReplaceNetProposesTheDefaultFolderAndFolderNetCancels) {
     HWND folder = Await(IsFolderDialog, "folder dialog");
     ASSERT_NE(folder, nullptr);
     EXPECT_EQ(WindowText(folder), kCaption);
-    EXPECT_EQ(ItemText(folder, 101), scratch_ + "\\Programs\\Probe");
+    EXPECT_EQ(ItemText(folder, IDC_FOLDER_EDIT), scratch_ + "\\Programs\\Probe");
     PostCommand(folder, IDCANCEL);
     ExpectMessage(kCancelled, folder, kCaption);
     ExpectExit(0);
@@ -58,7 +58,7 @@ TEST_F(InstallFolder, WithoutProgramFilesDirTheFallbackIsProposedAndEscCancels) 
     AcceptWelcome();
     HWND folder = Await(IsFolderDialog, "folder dialog");
     ASSERT_NE(folder, nullptr);
-    EXPECT_EQ(ItemText(folder, 101), "c:\\Program Files\\Probe");
+    EXPECT_EQ(ItemText(folder, IDC_FOLDER_EDIT), "c:\\Program Files\\Probe");
     PostKey(folder, VK_ESCAPE);
     ExpectMessage(kCancelled, folder, kCaption);
     ExpectExit(0);
@@ -76,9 +76,7 @@ TEST_F(InstallFolder, TwoMissingLevelsCannotBeCreated) {
     Start("probe");
     AcceptWelcome();
     ChooseFolder(scratch_ + "\\Missing\\Level");
-    ExpectMessage("Ошибка: Нельзя создать папку назначения", nullptr, kCaption);
-    ExpectMessage(kFailed, nullptr, kCaption);
-    ExpectExit(1);
+    ExpectSetupFails("Ошибка: Нельзя создать папку назначения", nullptr, kCaption);
     EXPECT_FALSE(FolderExists(scratch_ + "\\Missing"));
 }
 
@@ -110,7 +108,7 @@ std::string DesktopFolder() {
 
 // Opens the browser from the folder dialog; 0 if it did not come up.
 HWND OpenBrowser(const Installer& installer, HWND folder) {
-    PostCommand(folder, 104);
+    PostCommand(folder, IDC_BROWSE);
     return WaitForWindow(installer, IsFolderBrowser);
 }
 
@@ -127,15 +125,15 @@ TEST_F(InstallFolder, BrowserWithoutAChoiceChangesNothingAndAnEditAfterAChoiceWi
     EXPECT_NE(FindChildWithText(browser, "Выберите папку для установки туда Probe..."), nullptr);
     PostCommand(browser, IDCANCEL);
     ASSERT_TRUE(WaitGone(installer_, IsFolderBrowser));
-    EXPECT_EQ(ItemText(folder, 101), proposal);
+    EXPECT_EQ(ItemText(folder, IDC_FOLDER_EDIT), proposal);
 
     browser = OpenBrowser(installer_, folder);
     ASSERT_NE(browser, nullptr);
     PostCommand(browser, IDOK);
     ASSERT_TRUE(WaitGone(installer_, IsFolderBrowser));
-    EXPECT_EQ(ItemText(folder, 101), DesktopFolder());
+    EXPECT_EQ(ItemText(folder, IDC_FOLDER_EDIT), DesktopFolder());
 
-    SetItemText(folder, 101, scratch_ + "\\AfterBrowsing");
+    SetItemText(folder, IDC_FOLDER_EDIT, scratch_ + "\\AfterBrowsing");
     PostCommand(folder, IDOK);
     ExpectExit(0);
     ExpectProbeFilesIn(scratch_ + "\\AfterBrowsing");
@@ -145,6 +143,8 @@ TEST_F(InstallFolder, ABrowsedFolderTakesTheFilesWithoutAProductSubfolder) {
     const std::string desktop = DesktopFolder();
     ASSERT_FALSE(desktop.empty());
     ASSERT_FALSE(FileExists(desktop + "\\Probe.exe")) << "left over from an earlier run";
+    ScopedPath installed[] = {ScopedPath(desktop + "\\Probe.exe"), ScopedPath(desktop + "\\data.bin"),
+                              ScopedPath(desktop + "\\Sub")};
     Start("probe");
     AcceptWelcome();
     HWND folder = Await(IsFolderDialog, "folder dialog");
@@ -157,8 +157,6 @@ TEST_F(InstallFolder, ABrowsedFolderTakesTheFilesWithoutAProductSubfolder) {
     ExpectExit(0);
     ExpectProbeFilesIn(desktop);
     EXPECT_FALSE(FolderExists(desktop + "\\Probe"));
-    for (const char* name : {"\\Probe.exe", "\\data.bin"}) DeleteFileA((desktop + name).c_str());
-    RemoveTree(desktop + "\\Sub");
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ TEST_F(Hardening, DllsPlantedBesideTheInstallerAreNeverLoaded) {
                               FALSE));
         overrides += std::string(overrides.empty() ? "" : ";") + name + "=n,b";
     }
-    DeleteFileA("C:\\e2e\\planted.log");
+    ScopedPath log("C:\\e2e\\planted.log");
+    DeleteFileA(log.path().c_str());
     ScopedMachineValue appPath(std::string(kAppPaths) + "Probe.exe", "");
     ASSERT_TRUE(appPath.Delete());
     // Native first: Wine would take a DLL of that name from the search path before its own.
@@ -37,16 +38,16 @@ TEST_F(Hardening, DllsPlantedBesideTheInstallerAreNeverLoaded) {
     AcceptWelcome();
     HWND folder = Await(IsFolderDialog, "folder dialog");
     ASSERT_NE(folder, nullptr);
-    PostCommand(folder, 104);
+    PostCommand(folder, IDC_BROWSE);
     HWND browser = Await(IsFolderBrowser, "folder browser");
     ASSERT_NE(browser, nullptr);
     PostCommand(browser, IDCANCEL);
     ASSERT_TRUE(WaitGone(installer_, IsFolderBrowser));
-    SetItemText(folder, 101, scratch_ + "\\Installed");
+    SetItemText(folder, IDC_FOLDER_EDIT, scratch_ + "\\Installed");
     PostCommand(folder, IDOK);
     ExpectExit(0);
     ExpectProbeFilesIn(scratch_ + "\\Installed");
-    EXPECT_FALSE(FileExists("C:\\e2e\\planted.log")) << ReadFileText("C:\\e2e\\planted.log");
+    EXPECT_FALSE(FileExists("C:\\e2e\\planted.log")) << ReadFileText(log.path()).value_or("");
 }
 
 }  // namespace

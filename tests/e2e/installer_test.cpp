@@ -6,23 +6,6 @@ const char kFailed[] = "Установка не состоялась!";
 const char kAppPaths[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
 const char kCurrentVersion[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 
-ScopedMachineValue::ScopedMachineValue(std::string key, std::string name)
-    : key_(std::move(key)), name_(std::move(name)) {
-    std::string value;
-    if (ReadMachineString(key_, name_, &value)) previous_ = value;
-}
-
-ScopedMachineValue::~ScopedMachineValue() {
-    if (previous_) SetMachineString(key_, name_, *previous_);
-    else DeleteMachineValue(key_, name_);
-}
-
-bool ScopedMachineValue::Set(const std::string& value, DWORD type) {
-    return SetMachineString(key_, name_, value, type);
-}
-
-bool ScopedMachineValue::Delete() { return DeleteMachineValue(key_, name_); }
-
 void InstallerTest::SetUp() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     scratch_ = std::string("C:\\e2e\\") + info->test_suite_name() + "." + info->name();
@@ -59,8 +42,8 @@ void InstallerTest::AcceptWelcome() {
 void InstallerTest::ChooseFolder(const std::string& folder) {
     HWND dialog = Await(IsFolderDialog, "folder dialog");
     ASSERT_NE(dialog, nullptr);
-    SetItemText(dialog, 101, folder);
-    ASSERT_EQ(ItemText(dialog, 101), folder);
+    SetItemText(dialog, IDC_FOLDER_EDIT, folder);
+    ASSERT_EQ(ItemText(dialog, IDC_FOLDER_EDIT), folder);
     PostCommand(dialog, IDOK);
 }
 
@@ -72,19 +55,25 @@ void InstallerTest::ExpectMessage(const std::string& text, HWND owner, const std
     EXPECT_EQ(GetWindow(box, GW_OWNER), owner);
     PostCommand(box, IDOK);
     // The next box may reuse nothing of this one; wait until this one is gone.
-    DWORD start = GetTickCount();
-    while (IsWindow(box) && IsWindowVisible(box) && GetTickCount() - start < kWaitMs) Sleep(20);
-    EXPECT_FALSE(IsWindow(box) && IsWindowVisible(box)) << "message box did not close";
+    EXPECT_TRUE(PollUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); })) << "message box did not close";
 }
 
 void InstallerTest::ExpectExit(long code) { EXPECT_EQ(installer_.WaitExit(Budget()), code); }
 
+void InstallerTest::ExpectSetupFails(const std::string& message, HWND owner, const std::string& caption) {
+    ExpectMessage(message, owner, caption);
+    ExpectMessage(kFailed, owner, caption);
+    ExpectExit(1);
+}
+
 void InstallerTest::ExpectFilesIn(const std::string& folder,
                                   const std::vector<std::pair<std::string, std::string>>& files) {
     for (const auto& [name, source] : files) {
-        std::string expected = ReadFileText(source);
-        ASSERT_EQ(expected.rfind("<missing", 0), std::string::npos) << source;
-        EXPECT_TRUE(ReadFileText(folder + "\\" + name) == expected) << folder << "\\" << name;
+        const std::optional<std::string> expected = ReadFileText(source);
+        ASSERT_TRUE(expected) << source;
+        const std::optional<std::string> installed = ReadFileText(folder + "\\" + name);
+        ASSERT_TRUE(installed) << folder << "\\" << name << " is missing";
+        EXPECT_TRUE(*installed == *expected) << folder << "\\" << name << " differs from " << source;
     }
 }
 

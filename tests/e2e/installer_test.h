@@ -4,27 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
 #include "driver.h"
 
 extern const char kCancelled[];
 extern const char kFailed[];
 extern const char kAppPaths[];
 extern const char kCurrentVersion[];
-
-// Sets a machine value for one test and puts back what was there before.
-class ScopedMachineValue {
-public:
-    ScopedMachineValue(std::string key, std::string name);
-    ~ScopedMachineValue();
-    bool Set(const std::string& value, DWORD type = REG_SZ);
-    bool Delete();
-
-private:
-    std::string key_, name_;
-    std::optional<std::string> previous_;
-};
 
 class InstallerTest : public ::testing::Test {
 protected:
@@ -42,6 +27,9 @@ protected:
     void ExpectMessage(const std::string& text, HWND owner, const std::string& caption);
     // Expects the whole process to end with this code.
     void ExpectExit(long code);
+    // The failure ending: the step's own message, then IDS_SETUP_FAILED, both owned by owner
+    // and titled caption, then exit code 1.
+    void ExpectSetupFails(const std::string& message, HWND owner, const std::string& caption);
     // Each (installed name, source path) pair: the file below folder holds the source's bytes.
     void ExpectFilesIn(const std::string& folder,
                        const std::vector<std::pair<std::string, std::string>>& files);

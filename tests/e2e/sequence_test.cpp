@@ -9,27 +9,17 @@ const char kLaunchLog[] = "C:\\e2e\\launch.log";
 
 // The probe's record of its starts, once one has come in; "" if none did in time.
 std::string AwaitLaunchLog() {
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < kWaitMs) {
-        if (FileExists(kLaunchLog)) {
-            std::string log = ReadFileText(kLaunchLog);
-            if (log.find("\r\n") != std::string::npos) {
-                Sleep(300);  // a second start, if there were one, would have logged by now
-                return ReadFileText(kLaunchLog);
-            }
-        }
-        Sleep(20);
-    }
-    return "";
+    if (!PollUntil([] { return ReadFileText(kLaunchLog).value_or("").find("\r\n") != std::string::npos; }))
+        return "";
+    Sleep(300);  // a second start, if there were one, would have logged by now
+    return ReadFileText(kLaunchLog).value_or("");
 }
 
 TEST_F(Sequence, APackageWithoutItsNamesIsReportedDamagedWithAnEmptyTitle) {
     for (const char* package : {"no_product", "no_main"}) {
         SCOPED_TRACE(package);
         Start(package);
-        ExpectMessage("Ошибка: Setup.exe поврежден", nullptr, "");
-        ExpectMessage(kFailed, nullptr, "");
-        ExpectExit(1);
+        ExpectSetupFails("Ошибка: Setup.exe поврежден", nullptr, "");
     }
 }
 
@@ -40,16 +30,16 @@ TEST_F(Sequence, AProgressDialogThatCannotOpenFailsTheSetup) {
     Start("no_progress_dialog");
     AcceptWelcome();
     ChooseFolder(scratch_ + "\\Target");
-    ExpectMessage("Error: DialogBox() failed", nullptr, "Установка - Probe");
-    ExpectMessage(kFailed, nullptr, "Установка - Probe");
-    ExpectExit(1);
+    ExpectSetupFails("Error: DialogBox() failed", nullptr, "Установка - Probe");
     EXPECT_TRUE(FolderExists(scratch_ + "\\Target\\Sub\\Deep"));
     EXPECT_FALSE(FileExists(scratch_ + "\\Target\\Probe.exe"));
 }
 
 TEST_F(Sequence, TheMainProgramStartsByItsQuotedFullPathWithNoArguments) {
     // Unquoted, "C:\Program Files\..." would start this planted C:\Program.exe on Windows.
-    ASSERT_TRUE(CopyFileA(BuiltProbePath().c_str(), "C:\\Program.exe", FALSE));
+    ScopedPath planted("C:\\Program.exe");
+    ScopedPath installed("C:\\Program Files\\Probe");
+    ASSERT_TRUE(CopyFileA(BuiltProbePath().c_str(), planted.path().c_str(), FALSE));
     ScopedMachineValue appPath(std::string(kAppPaths) + "Probe.exe", "");
     ScopedMachineValue programFiles(kCurrentVersion, "ProgramFilesDir");
     ASSERT_TRUE(appPath.Delete());
@@ -60,13 +50,11 @@ TEST_F(Sequence, TheMainProgramStartsByItsQuotedFullPathWithNoArguments) {
     AcceptWelcome();
     HWND folder = Await(IsFolderDialog, "folder dialog");
     ASSERT_NE(folder, nullptr);
-    EXPECT_EQ(ItemText(folder, 101), "C:\\Program Files\\Probe");
+    EXPECT_EQ(ItemText(folder, IDC_FOLDER_EDIT), "C:\\Program Files\\Probe");
     PostCommand(folder, IDOK);
     ExpectExit(0);
     const std::string program = "C:\\Program Files\\Probe\\Probe.exe";
     EXPECT_EQ(AwaitLaunchLog(), program + "\t\"" + program + "\"\r\n");
-    DeleteFileA("C:\\Program.exe");
-    RemoveTree("C:\\Program Files\\Probe");
 }
 
 TEST_F(Sequence, AFailedLaunchWarnsAndStillEndsWithZero) {
@@ -81,30 +69,16 @@ TEST_F(Sequence, AFailedLaunchWarnsAndStillEndsWithZero) {
     EXPECT_TRUE(FolderExists(scratch_ + "\\Empty"));
 }
 
-struct Viewer {
-    HWND window = nullptr;
-};
-
-BOOL CALLBACK FindViewer(HWND window, LPARAM context) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    if (std::wstring(name) != L"OrvantaViewer") return TRUE;
-    reinterpret_cast<Viewer*>(context)->window = window;
-    return FALSE;
-}
-
 // Closes the Orvanta window and waits for its process to end; false if it never showed.
 bool CloseViewerWhenShown() {
-    Viewer viewer;
-    for (DWORD start = GetTickCount(); !viewer.window && GetTickCount() - start < kWaitMs;) {
-        EnumWindows(FindViewer, reinterpret_cast<LPARAM>(&viewer));
-        if (!viewer.window) Sleep(50);
-    }
-    if (!viewer.window) return false;
+    HWND viewer = nullptr;
+    // The viewer is a process of its own, started by the installer: any process's window counts.
+    PollUntil([&] { return (viewer = FindTopWindow(0, [](HWND w) { return HasClass(w, L"OrvantaViewer"); })) != nullptr; });
+    if (!viewer) return false;
     DWORD pid = 0;
-    GetWindowThreadProcessId(viewer.window, &pid);
+    GetWindowThreadProcessId(viewer, &pid);
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    PostMessageW(viewer.window, WM_CLOSE, 0, 0);
+    PostMessageW(viewer, WM_CLOSE, 0, 0);
     if (process) {
         WaitForSingleObject(process, kWaitMs);
         CloseHandle(process);

@@ -25,17 +25,17 @@ TEST_F(WelcomeDialog, ShowsCaptionGreetingAndEveryNoticeRowThenDaGoesOn) {
     HWND welcome = Await(IsWelcomeDialog, "welcome dialog");
     ASSERT_NE(welcome, nullptr);
     EXPECT_EQ(WindowText(welcome), "Установка - Orvanta");
-    EXPECT_EQ(ItemText(welcome, 105), "Добро пожаловать в Orvanta!");
-    std::string notice = ReadFileText(EnvPath("E2E_SAMPLE_NOTICE"));
+    EXPECT_EQ(ItemText(welcome, IDC_WELCOME_TEXT), "Добро пожаловать в Orvanta!");
+    std::string notice = ReadFileText(EnvPath("E2E_SAMPLE_NOTICE")).value_or("");
     std::vector<std::string> expected = NoticeRows(notice);
     ASSERT_EQ(expected.size(), 40u);
-    EXPECT_EQ(ListRows(GetDlgItem(welcome, 100)), expected);
+    EXPECT_EQ(ListRows(GetDlgItem(welcome, IDC_NOTICE_LIST)), expected);
 
     // Selecting rows, even with a double click, changes nothing.
-    HWND list = GetDlgItem(welcome, 100);
+    HWND list = GetDlgItem(welcome, IDC_NOTICE_LIST);
     SendMessageW(list, LB_SETSEL, TRUE, -1);
-    PostMessageW(welcome, WM_COMMAND, MAKEWPARAM(100, LBN_SELCHANGE), (LPARAM)list);
-    PostMessageW(welcome, WM_COMMAND, MAKEWPARAM(100, LBN_DBLCLK), (LPARAM)list);
+    PostMessageW(welcome, WM_COMMAND, MAKEWPARAM(IDC_NOTICE_LIST, LBN_SELCHANGE), (LPARAM)list);
+    PostMessageW(welcome, WM_COMMAND, MAKEWPARAM(IDC_NOTICE_LIST, LBN_DBLCLK), (LPARAM)list);
     EXPECT_TRUE(StaysAbsent(installer_, IsFolderDialog, 400));
     EXPECT_TRUE(IsWindowVisible(welcome));
 
@@ -63,7 +63,7 @@ TEST_F(WelcomeDialog, NoticeRowsEndAtTheFirstEmptyLineAndNeNetCancels) {
         Start(c.package);
         HWND welcome = Await(IsWelcomeDialog, "welcome dialog");
         ASSERT_NE(welcome, nullptr);
-        EXPECT_EQ(ListRows(GetDlgItem(welcome, 100)), c.rows);
+        EXPECT_EQ(ListRows(GetDlgItem(welcome, IDC_NOTICE_LIST)), c.rows);
         PostCommand(welcome, IDCANCEL);
         ExpectMessage(kCancelled, welcome, c.caption);
         ExpectExit(0);

@@ -70,35 +70,25 @@ TEST_F(SetupImage, SectionsAreSmallButThePayloadStartsOnAPageSoTheLoaderMapsIt) 
     }
 }
 
-TEST_F(SetupImage, ImportsOnlyTheNamedSystemServicesAndNoRuntimeOrHeap) {
-    const std::map<std::string, std::set<std::string>> allowed = {
+// Exactly these, so a regression the hardening relies on shows: a static SHELL32 (its
+// dependencies would load from the installer's folder before SetupMain), the unbounded string
+// functions, wsprintfA (up to 1,024 bytes whatever the buffer), or any heap function.
+TEST_F(SetupImage, ImportsExactlyTheSystemServicesItUsesAndNoRuntimeOrHeap) {
+    const std::map<std::string, std::set<std::string>> expected = {
         {"KERNEL32.DLL",
          {"GetModuleHandleA", "FindResourceA", "SizeofResource", "LoadResource", "LockResource",
           "CreateFileA", "WriteFile", "CloseHandle", "GetFileAttributesA", "CreateDirectoryA",
-          "WinExec", "Sleep", "ExitProcess", "lstrcpyA", "lstrcatA", "lstrlenA",
+          "WinExec", "Sleep", "ExitProcess",
           // DLLs from the system folder only, and the shell loaded from there on demand.
           "GetProcAddress", "GetSystemDirectoryA", "LoadLibraryA"}},
         {"USER32.DLL",
-         {"LoadStringA", "wsprintfA", "DialogBoxParamA", "EndDialog", "GetDlgItem", "SendMessageA",
-          "PostMessageA", "SetWindowTextA", "SendDlgItemMessageA", "MessageBoxA", "LoadCursorA",
-          "SetCursor"}},
+         {"LoadStringA", "DialogBoxParamA", "EndDialog", "GetDlgItem", "SendMessageA", "PostMessageA",
+          "SetWindowTextA", "SendDlgItemMessageA", "MessageBoxA", "LoadCursorA", "SetCursor"}},
         {"ADVAPI32.DLL", {"RegQueryValueA", "RegCreateKeyA", "RegQueryValueExA", "RegCloseKey"}},
-        {"SHELL32.DLL", {"SHBrowseForFolderA", "SHGetPathFromIDListA", "SHGetMalloc"}},
     };
-    ASSERT_FALSE(image.imports.empty());
-    for (const auto& [dll, functions] : image.imports) {
-        auto found = allowed.find(dll);
-        ASSERT_NE(found, allowed.end()) << "imports " << dll;
-        for (const std::string& f : functions) {
-            EXPECT_TRUE(found->second.count(f)) << dll << " " << f;
-            // SHGetMalloc stays: it only hands back the shell's own allocator, so the item
-            // list the folder browser allocated can be returned to it.
-            for (const char* heap : {"Heap", "LocalAlloc", "GlobalAlloc", "VirtualAlloc",
-                                     "LocalFree", "GlobalFree", "CoTaskMem", "malloc", "calloc"})
-                EXPECT_EQ(f.find(heap), std::string::npos) << "heap function " << f;
-        }
-    }
-    EXPECT_TRUE(image.imports.count("KERNEL32.DLL"));
+    std::map<std::string, std::set<std::string>> imported;
+    for (const auto& [dll, functions] : image.imports) imported[dll].insert(functions.begin(), functions.end());
+    EXPECT_EQ(imported, expected);
 }
 
 TEST_F(SetupImage, EveryResourceIsTaggedRussianAndSortedForTheLookup) {
