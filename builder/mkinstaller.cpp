@@ -132,59 +132,77 @@ void CheckOutputIsNoInput(const std::string& output, const Package& p, std::vect
             out->push_back({p.descriptionPath, f.line, true, where + "file \"" + f.entry + "\""});
 }
 
-int Build(const Options& o, const Kit& kit, const Package& p) {
-    // windres runs the cross gcc as its preprocessor.
-    std::string windres = FindInPath(std::string(kToolPrefix) + "windres");
-    std::string gcc = FindInPath(std::string(kToolPrefix) + "gcc");
-    if (windres.empty() || gcc.empty())
-        return Fail("the cross toolchain is missing (" + std::string(kToolPrefix) + (windres.empty() ? "windres" : "gcc") +
+// The programs a build runs: windres (which runs the cross gcc as its preprocessor) and, to
+// sign, osslsigncode with the password from the environment. Exit code, or 0 when all are there.
+struct Tools {
+    std::string windres, signer, password;
+};
+int FindTools(const Options& o, Tools* t) {
+    t->windres = FindInPath(std::string(kToolPrefix) + "windres");
+    const std::string gcc = FindInPath(std::string(kToolPrefix) + "gcc");
+    if (t->windres.empty() || gcc.empty())
+        return Fail("the cross toolchain is missing (" + std::string(kToolPrefix) + (t->windres.empty() ? "windres" : "gcc") +
                     " not found); install Debian's mingw-w64: apt-get install mingw-w64");
-    std::string signer;
-    std::string password;
-    if (!o.pkcs12.empty()) {
-        signer = FindInPath("osslsigncode");
-        if (signer.empty()) return Fail("osslsigncode is missing; install Debian's osslsigncode");
-        const char* value = getenv(o.passwordEnv.c_str());
-        if (!value) {
-            std::fprintf(stderr, "mkinstaller: error: the environment variable %s is not set\n", o.passwordEnv.c_str());
-            return 2;
-        }
-        password = value;
+    if (o.pkcs12.empty()) return 0;
+    t->signer = FindInPath("osslsigncode");
+    if (t->signer.empty()) return Fail("osslsigncode is missing; install Debian's osslsigncode");
+    const char* value = getenv(o.passwordEnv.c_str());
+    if (!value) {
+        std::fprintf(stderr, "mkinstaller: error: the environment variable %s is not set\n", o.passwordEnv.c_str());
+        return 2;
     }
+    t->password = value;
+    return 0;
+}
 
+// Signs unsignedPath into signedPath; the password goes through a pipe: on a command line
+// every user could read it.
+std::string Sign(const Options& o, const Tools& t, const std::string& unsignedPath, const std::string& signedPath) {
+    // osslsigncode makes its output itself; the name stays reserved by this process.
+    unlink(signedPath.c_str());
+    if (Run({t.signer, "sign", "-pkcs12", o.pkcs12, "-readpass", "-", "-in", unsignedPath, "-out", signedPath},
+            &t.password) != 0)
+        return "signing with " + o.pkcs12 + " failed";
+    return "";
+}
+
+void Report(const Options& o, const Package& p, long long size, const std::string& digest) {
+    std::printf("%s: %zu files, %llu payload bytes, %s %lld bytes, sha256 %s\n", p.productName.c_str(),
+                p.files.size(), (unsigned long long)p.payloadBytes, o.output.c_str(), size, digest.c_str());
+    std::fflush(stdout);
+}
+
+// The steps after reading and checking: tools, resources, image, signature, publication.
+int Build(const Options& o, const Kit& kit, const Package& p) {
+    Tools tools;
+    if (int code = FindTools(o, &tools)) return code;
     ScratchFolder scratch;
     if (scratch.path.empty()) return Fail(std::string("cannot make a temporary folder: ") + std::strerror(errno));
     std::vector<ResourceItem> items;
-    std::string problem = CollectResources(kit, windres, p, scratch.path, &items);
+    std::string problem = CollectResources(kit, tools.windres, p, scratch.path, &items);
     if (!problem.empty()) return Fail(problem);
 
     PartialOutput partial(o.output);
     if (partial.path.empty()) return Fail("cannot write " + o.output + ": " + std::strerror(partial.error));
-    const std::string unsignedPath = signer.empty() ? partial.path : scratch.path + "/Setup.exe";
+    const bool signing = !tools.signer.empty();
+    const std::string imagePath = signing ? scratch.path + "/Setup.exe" : partial.path;
     Sha256 written;
     {
         BackgroundSha256 hashing(&written);
-        problem = WriteSetupImage(kit, std::move(items), unsignedPath, signer.empty() ? &hashing : nullptr);
+        problem = WriteSetupImage(kit, std::move(items), imagePath, signing ? nullptr : &hashing);
     }
     if (!problem.empty()) return Fail(problem);
-    std::string digest = signer.empty() ? written.Hex() : "";
-    if (!signer.empty()) {
-        // osslsigncode makes its output itself; the name stays reserved by this process.
-        unlink(partial.path.c_str());
-        // The password goes through a pipe: on a command line every user could read it.
-        if (Run({signer, "sign", "-pkcs12", o.pkcs12, "-readpass", "-", "-in", unsignedPath, "-out", partial.path},
-                &password) != 0)
-            return Fail("signing with " + o.pkcs12 + " failed");
+    std::string digest = signing ? "" : written.Hex();
+    if (signing) {
+        problem = Sign(o, tools, imagePath, partial.path);
+        if (!problem.empty()) return Fail(problem);
         digest = Sha256OfFile(partial.path);
     }
     struct stat info;
     if (stat(partial.path.c_str(), &info) != 0) return Fail("cannot write " + o.output + ": " + std::strerror(errno));
     FolderLock lock(partial.folder);
     if (!partial.Publish(o.output)) return Fail("cannot write " + o.output + ": " + std::strerror(partial.error));
-    std::printf("%s: %zu files, %llu payload bytes, %s %lld bytes, sha256 %s\n", p.productName.c_str(),
-                p.files.size(), (unsigned long long)p.payloadBytes, o.output.c_str(),
-                (long long)info.st_size, digest.c_str());
-    std::fflush(stdout);
+    Report(o, p, (long long)info.st_size, digest);
     return 0;
 }
 

@@ -24,6 +24,7 @@ const size_t kNameChars = SETUP_NAME_CAPACITY - 1, kEntryChars = SETUP_ENTRY_CAP
 struct Reader {
     Package* package;
     std::vector<Diagnostic>* out;
+    std::string path;  // the description
 
     void Error(const std::string& file, int line, const std::string& text) {
         out->push_back({file, line, true, text});
@@ -31,6 +32,8 @@ struct Reader {
     void Warning(const std::string& file, int line, const std::string& text) {
         out->push_back({file, line, false, text});
     }
+    void Error(int line, const std::string& text) { Error(path, line, text); }
+    void Warning(int line, const std::string& text) { Warning(path, line, text); }
 };
 
 std::string Trim(const std::string& s) {
@@ -147,11 +150,11 @@ void CheckText(Reader& r, const std::string& file, int line, const std::string& 
 
 // The welcome dialog's centred line. Given, it must show whole; derived from the product
 // name, a cut one only warns, as the greeting does.
-void CheckIntro(Reader& r, const std::string& file, int line, bool given) {
+void CheckIntro(Reader& r, int line, bool given) {
     const std::string& intro = r.package->intro;
     std::string converted;
     if (given && !ToCodePage(intro, r.package->codePage, &converted)) {
-        r.Error(file, line, "Intro " + Quote(intro) + " holds a character code page " +
+        r.Error(line, "Intro " + Quote(intro) + " holds a character code page " +
                                 std::to_string(r.package->codePage) + " cannot represent");
         return;
     }
@@ -160,8 +163,12 @@ void CheckIntro(Reader& r, const std::string& file, int line, bool given) {
                              " is longer than its " + std::to_string(SETUP_INTRO_HEIGHT / SETUP_DIALOG_UNITS_PER_LINE) +
                              " lines of " + std::to_string(SETUP_INTRO_WIDTH / SETUP_DIALOG_UNITS_PER_CHAR) +
                              " average characters in the welcome dialog";
-    if (given) r.Error(file, line, text + "; shorten it");
-    else r.Warning(file, line, text + " and is shown cut; set Intro");
+    if (given) r.Error(line, text + "; shorten it");
+    else r.Warning(line, text + " and is shown cut; set Intro");
+}
+
+void CheckText(Reader& r, int line, const std::string& what, const std::string& text, size_t capacity) {
+    CheckText(r, r.path, line, what, text, capacity);
 }
 
 struct KeyLine {
@@ -169,7 +176,7 @@ struct KeyLine {
     int line = 0;
 };
 
-void ParseVersion(Reader& r, const std::string& file, const KeyLine& key) {
+void ParseVersion(Reader& r, const KeyLine& key) {
     unsigned parts[4] = {0, 0, 0, 0};
     std::istringstream in(key.value);
     std::string part;
@@ -181,7 +188,7 @@ void ParseVersion(Reader& r, const std::string& file, const KeyLine& key) {
         if (ok) parts[count++] = (unsigned)std::stoul(part);
     }
     if (!ok || count < 2) {
-        r.Error(file, key.line, "Version \"" + key.value + "\" is not of the form 6.0 or 6.0.0.0");
+        r.Error(key.line, "Version \"" + key.value + "\" is not of the form 6.0 or 6.0.0.0");
         return;
     }
     std::copy(parts, parts + 4, r.package->versionParts);
@@ -223,6 +230,298 @@ void NormaliseNotice(Reader& r, const std::string& path, std::string text) {
     CheckText(r, path, 0, "the notice", result, kNoticeChars);
 }
 
+// A description as written: its keys by section, its list lines, and where [Package] begins.
+struct Description {
+    std::map<std::string, std::map<std::string, KeyLine>> keys;
+    std::vector<std::pair<std::string, int>> folderLines, fileLines;
+    bool haveFolders = false;
+    int headerLine = 0;
+};
+
+// Read: the lines of the description, sorted into keys and lists.
+void ParseDescription(Reader& r, const std::string& text, Description* d) {
+    static const std::map<std::string, std::set<std::string>> known = {
+        {"package", {"productname", "mainprogram", "notice", "intro", "source", "codepage"}},
+        {"version", {"version", "description", "copyright"}},
+    };
+    std::string section;
+    std::istringstream lines(text);
+    std::string raw;
+    for (int number = 1; std::getline(lines, raw); ++number) {
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        if (!ValidUtf8(raw)) {
+            r.Error(number, "the line is not UTF-8 text");
+            continue;
+        }
+        std::string line = Trim(raw);
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '[') {
+            if (line.back() != ']') {
+                r.Error(number, "a section header must end with ]");
+                continue;
+            }
+            section = Lower(Trim(line.substr(1, line.size() - 2)));
+            if (section == "package") d->headerLine = number;
+            if (section == "folders") d->haveFolders = true;
+            if (!known.count(section) && section != "folders" && section != "files")
+                r.Error(number, "unknown section [" + Trim(line.substr(1, line.size() - 2)) + "]");
+            continue;
+        }
+        if (section == "folders" || section == "files") {
+            (section == "folders" ? d->folderLines : d->fileLines).push_back({line, number});
+            continue;
+        }
+        auto names = known.find(section);
+        if (names == known.end()) {
+            if (section.empty()) r.Error(number, "a line outside any section");
+            continue;
+        }
+        size_t equals = line.find('=');
+        if (equals == std::string::npos) {
+            r.Error(number, "expected KEY = VALUE");
+            continue;
+        }
+        std::string key = Lower(Trim(line.substr(0, equals)));
+        std::string value = Trim(line.substr(equals + 1));
+        if (!names->second.count(key)) {
+            r.Error(number, "unknown key \"" + Trim(line.substr(0, equals)) + "\" in [" + section + "]");
+            continue;
+        }
+        if (d->keys[section].count(key)) {
+            r.Error(number, "\"" + key + "\" is given twice (first on line " +
+                                      std::to_string(d->keys[section][key].line) + ")");
+            continue;
+        }
+        d->keys[section][key] = {value, number};
+    }
+
+    if (d->headerLine == 0) d->headerLine = 1;
+}
+
+void CheckCodePage(Reader& r, Description& d) {
+    auto& pkg = d.keys["package"];
+    if (pkg.count("codepage")) {
+        const KeyLine& cp = pkg["codepage"];
+        bool digits = !cp.value.empty() && cp.value.size() <= 5 &&
+                      std::all_of(cp.value.begin(), cp.value.end(), ::isdigit);
+        if (!digits || !CodePageKnown((unsigned)std::stoul(cp.value)))
+            r.Error(cp.line, "CodePage \"" + cp.value + "\" is not a code page this machine can convert to");
+        else
+            r.package->codePage = (unsigned)std::stoul(cp.value);
+    }
+}
+
+// The product name (it names the install folder too), the main program and the welcome
+// dialog's intro line.
+void CheckNames(Reader& r, Description& d, const std::string& greetingFormat, std::string* mainProgram,
+                int* mainLine) {
+    auto& pkg = d.keys["package"];
+    *mainLine = d.headerLine;
+    if (!pkg.count("productname") || pkg["productname"].value.empty()) {
+        r.Error(d.headerLine, "ProductName is missing");
+    } else {
+        r.package->productName = pkg["productname"].value;
+        const int line = pkg["productname"].line;
+        const std::string problem = FolderNameProblem(r.package->productName);
+        if (!problem.empty())
+            r.Error(line, "ProductName " + Quote(r.package->productName) + " cannot be a folder name: it " + problem);
+        CheckText(r, line, "ProductName", r.package->productName, kNameChars);
+        std::string greeting = greetingFormat;
+        size_t slot = greeting.find("%s");
+        if (slot != std::string::npos) greeting.replace(slot, 2, r.package->productName);
+        if (!greetingFormat.empty() && !FitsStatic(greeting, SETUP_GREETING_WIDTH, SETUP_GREETING_HEIGHT))
+            r.Warning(line, "the greeting " + Quote(greeting) + " is longer than its line in the welcome dialog (" +
+                                      std::to_string(SETUP_GREETING_WIDTH / SETUP_DIALOG_UNITS_PER_CHAR) +
+                                      " average characters) and is shown cut");
+    }
+        if (!pkg.count("mainprogram") || pkg["mainprogram"].value.empty()) {
+        r.Error(d.headerLine, "MainProgram is missing");
+    } else {
+        *mainProgram = pkg["mainprogram"].value;
+        std::replace(mainProgram->begin(), mainProgram->end(), '/', '\\');
+        *mainLine = pkg["mainprogram"].line;
+        // The App Paths entry and the launch name the main program by its file name alone.
+        if (mainProgram->find('\\') != std::string::npos)
+            r.Error(*mainLine, "MainProgram " + Quote(pkg["mainprogram"].value) +
+                                        " is in a subfolder; the main program must be a file at the top of the package");
+        CheckText(r, *mainLine, "MainProgram", *mainProgram, kNameChars);
+    }
+    if (pkg.count("intro")) {
+        r.package->intro = pkg["intro"].value;
+        CheckIntro(r, pkg["intro"].line, true);
+    } else {
+        r.package->intro = "Перед установкой программы " + r.package->productName + " согласитесь c:";
+        if (!r.package->productName.empty()) CheckIntro(r, pkg["productname"].line, false);
+    }
+}
+
+// The version block.
+void CheckVersion(Reader& r, Description& d) {
+    auto& ver = d.keys["version"];
+    r.package->description = ver.count("description") ? ver["description"].value
+                                                      : "Установка " + r.package->productName;
+    r.package->copyright = ver.count("copyright") ? ver["copyright"].value : "";
+    if (ver.count("version")) ParseVersion(r, ver["version"]);
+}
+
+void CheckNotice(Reader& r, Description& d, const std::string& base) {
+    auto& pkg = d.keys["package"];
+    if (pkg.count("notice") && !pkg["notice"].value.empty()) {
+        std::string noticePath = Join(base, pkg["notice"].value);
+        r.package->noticePath = noticePath;
+        r.package->noticeLine = pkg["notice"].line;
+        std::string noticeText;
+        struct stat info;
+        if (stat(noticePath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !ReadWhole(noticePath, &noticeText))
+            r.Error(pkg["notice"].line, "the notice file " + noticePath + " cannot be read");
+        else
+            NormaliseNotice(r, noticePath, noticeText);
+    }
+
+}
+
+// Returns every accepted entry by its upper-cased name.
+std::map<std::string, std::string> CheckFiles(Reader& r, const Description& d, const std::string& source) {
+    std::map<std::string, std::string> byCase;
+    // Files: names Windows accepts, one payload each, readable sources.
+    std::map<std::string, std::string> byPayload;
+    for (const auto& [value, line] : d.fileLines) {
+        std::string entry = value;
+        std::replace(entry.begin(), entry.end(), '/', '\\');
+        std::string problem = EntryProblem(entry);
+        if (!problem.empty()) {
+            r.Error(line, "file \"" + value + "\" " + problem);
+            continue;
+        }
+        CheckText(r, line, "file \"" + value + "\"", entry, kEntryChars);
+        if (entry[0] == '#') {
+            r.Error(line, "file " + Quote(value) + " begins with \"#\", which the resource lookup reads as a number");
+            continue;
+        }
+        char mapped[SETUP_MESSAGE_CAPACITY];
+        if (!MapResourceName(entry.c_str(), mapped, sizeof mapped)) {
+            r.Error(line, "file \"" + value + "\" is too long for a payload name");
+            continue;
+        }
+        PackageFile file;
+        file.entry = entry;
+        file.payloadName = UpperCase(mapped);
+        file.line = line;
+        std::string folded = UpperCase(entry);
+        if (byCase.count(folded)) {
+            r.Error(line, "file \"" + value + "\" differs from \"" + byCase[folded] + "\" only in letter case");
+            continue;
+        }
+        if (byPayload.count(file.payloadName)) {
+            r.Error(line, "files \"" + byPayload[file.payloadName] + "\" and \"" + value +
+                                    "\" map to the same payload name " + file.payloadName);
+            continue;
+        }
+        byCase[folded] = value;
+        byPayload[file.payloadName] = value;
+        std::string relative = entry;
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        file.source = Join(source, relative);
+        struct stat info;
+        if (stat(file.source.c_str(), &info) != 0) {
+            r.Error(line, "file \"" + value + "\" is missing: " + file.source);
+            continue;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            r.Error(line, "file \"" + value + "\" is not a regular file: " + file.source);
+            continue;
+        }
+        if (access(file.source.c_str(), R_OK) != 0) {
+            r.Error(line, "file \"" + value + "\" cannot be read: " + file.source);
+            continue;
+        }
+        file.size = (uint64_t)info.st_size;
+        r.package->payloadBytes += file.size;
+        r.package->files.push_back(file);
+    }
+
+    return byCase;
+}
+
+// Returns the line of each folder in creation order.
+std::vector<int> CheckFolders(Reader& r, const Description& d) {
+    // Folders: listed parents first, or derived from the files in their order.
+    std::set<std::string> folderSet;
+    std::vector<int> folderLine;
+    auto addFolder = [&](const std::string& folder, int line) {
+        folderSet.insert(UpperCase(folder));
+        r.package->folders.push_back(folder);
+        folderLine.push_back(line);
+    };
+    for (const auto& [value, line] : d.folderLines) {
+        std::string folder = value;
+        std::replace(folder.begin(), folder.end(), '/', '\\');
+        std::string problem = EntryProblem(folder);
+        if (!problem.empty()) {
+            r.Error(line, "folder \"" + value + "\" " + problem);
+            continue;
+        }
+        CheckText(r, line, "folder \"" + value + "\"", folder, kEntryChars);
+        size_t slash = folder.find_last_of('\\');
+        if (slash != std::string::npos && !folderSet.count(UpperCase(folder.substr(0, slash))))
+            r.Error(line, "folder \"" + value + "\" comes before its parent \"" + folder.substr(0, slash) + "\"");
+        if (folderSet.count(UpperCase(folder))) {
+            r.Error(line, "folder \"" + value + "\" is listed twice");
+            continue;
+        }
+        addFolder(folder, line);
+    }
+    for (const PackageFile& file : r.package->files) {
+        size_t slash = file.entry.find_last_of('\\');
+        if (slash == std::string::npos) continue;
+        std::string folder = file.entry.substr(0, slash);
+        if (d.haveFolders) {
+            if (!folderSet.count(UpperCase(folder)))
+                r.Error(file.line, "the folder \"" + folder + "\" of file \"" + file.entry +
+                                             "\" is not listed in [Folders]");
+            continue;
+        }
+        for (size_t at = 0; (at = file.entry.find('\\', at)) != std::string::npos && at <= slash; ++at) {
+            std::string parent = file.entry.substr(0, at);
+            if (!folderSet.count(UpperCase(parent))) addFolder(parent, file.line);
+        }
+    }
+    return folderLine;
+}
+
+void CheckLimits(Reader& r, const Description& d, const std::vector<int>& folderLine) {
+    // The id after each list's last entry must stay absent: a thousandth subfolder would make
+    // the first file entry read as a folder.
+    if (r.package->folders.size() > SETUP_MAX_SUBFOLDERS)
+        r.Error(folderLine[SETUP_MAX_SUBFOLDERS], "this is folder " + std::to_string(SETUP_MAX_SUBFOLDERS + 1) +
+                                                            "; a package holds at most " +
+                                                            std::to_string(SETUP_MAX_SUBFOLDERS));
+    if (d.fileLines.size() > SETUP_MAX_FILES)
+        r.Error(d.fileLines[SETUP_MAX_FILES].second, "this is file " + std::to_string(SETUP_MAX_FILES + 1) +
+                                                             "; a package holds at most " +
+                                                             std::to_string(SETUP_MAX_FILES));
+
+}
+
+// The main program is written first, so it is there even if a later file fails.
+void PlaceMainProgram(Reader& r, const std::string& mainProgram, int mainLine,
+                      const std::map<std::string, std::string>& byCase) {
+    if (!mainProgram.empty()) {
+        auto main = std::find_if(r.package->files.begin(), r.package->files.end(), [&](const PackageFile& f) {
+            return UpperCase(f.entry) == UpperCase(mainProgram);
+        });
+        if (main == r.package->files.end()) {
+            if (byCase.count(UpperCase(mainProgram)) == 0)
+                r.Error(mainLine, "MainProgram \"" + mainProgram + "\" is not among the files");
+        } else {
+            // The main program is written first, so it is there even if a later file fails;
+            // it is named as the file list spells it, which is how it lands on disk.
+            r.package->mainProgram = main->entry;
+            std::rotate(r.package->files.begin(), main, main + 1);
+        }
+    }
+}
+
 }  // namespace
 
 bool ReadWhole(const std::string& path, std::string* bytes) {
@@ -236,268 +535,32 @@ bool ReadWhole(const std::string& path, std::string* bytes) {
 
 void ReadPackage(const std::string& path, const std::string& greetingFormat, Package* package,
                  std::vector<Diagnostic>* diagnostics) {
-    Reader r{package, diagnostics};
+    Reader r{package, diagnostics, path};
     package->descriptionPath = path;
     std::string text;
     if (!ReadWhole(path, &text)) {
-        r.Error(path, 0, "cannot read the package description");
+        r.Error(0, "cannot read the package description");
         return;
     }
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     const std::string base = FolderOf(path);
-
-    std::map<std::string, std::map<std::string, KeyLine>> keys;
-    std::vector<std::pair<std::string, int>> folderLines, fileLines;
-    bool haveFolders = false;
-    int packageLine = 0;
-    static const std::map<std::string, std::set<std::string>> known = {
-        {"package", {"productname", "mainprogram", "notice", "intro", "source", "codepage"}},
-        {"version", {"version", "description", "copyright"}},
-    };
-    std::string section;
-    std::istringstream lines(text);
-    std::string raw;
-    for (int number = 1; std::getline(lines, raw); ++number) {
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        if (!ValidUtf8(raw)) {
-            r.Error(path, number, "the line is not UTF-8 text");
-            continue;
-        }
-        std::string line = Trim(raw);
-        if (line.empty() || line[0] == ';') continue;
-        if (line[0] == '[') {
-            if (line.back() != ']') {
-                r.Error(path, number, "a section header must end with ]");
-                continue;
-            }
-            section = Lower(Trim(line.substr(1, line.size() - 2)));
-            if (section == "package") packageLine = number;
-            if (section == "folders") haveFolders = true;
-            if (!known.count(section) && section != "folders" && section != "files")
-                r.Error(path, number, "unknown section [" + Trim(line.substr(1, line.size() - 2)) + "]");
-            continue;
-        }
-        if (section == "folders" || section == "files") {
-            (section == "folders" ? folderLines : fileLines).push_back({line, number});
-            continue;
-        }
-        auto names = known.find(section);
-        if (names == known.end()) {
-            if (section.empty()) r.Error(path, number, "a line outside any section");
-            continue;
-        }
-        size_t equals = line.find('=');
-        if (equals == std::string::npos) {
-            r.Error(path, number, "expected KEY = VALUE");
-            continue;
-        }
-        std::string key = Lower(Trim(line.substr(0, equals)));
-        std::string value = Trim(line.substr(equals + 1));
-        if (!names->second.count(key)) {
-            r.Error(path, number, "unknown key \"" + Trim(line.substr(0, equals)) + "\" in [" + section + "]");
-            continue;
-        }
-        if (keys[section].count(key)) {
-            r.Error(path, number, "\"" + key + "\" is given twice (first on line " +
-                                      std::to_string(keys[section][key].line) + ")");
-            continue;
-        }
-        keys[section][key] = {value, number};
-    }
-
-    auto& pkg = keys["package"];
-    auto& ver = keys["version"];
-    if (pkg.count("codepage")) {
-        const KeyLine& cp = pkg["codepage"];
-        bool digits = !cp.value.empty() && cp.value.size() <= 5 &&
-                      std::all_of(cp.value.begin(), cp.value.end(), ::isdigit);
-        if (!digits || !CodePageKnown((unsigned)std::stoul(cp.value)))
-            r.Error(path, cp.line, "CodePage \"" + cp.value + "\" is not a code page this machine can convert to");
-        else
-            package->codePage = (unsigned)std::stoul(cp.value);
-    }
-    const int headerLine = packageLine ? packageLine : 1;
-    if (!pkg.count("productname") || pkg["productname"].value.empty()) {
-        r.Error(path, headerLine, "ProductName is missing");
-    } else {
-        package->productName = pkg["productname"].value;
-        const int line = pkg["productname"].line;
-        const std::string problem = FolderNameProblem(package->productName);
-        if (!problem.empty())
-            r.Error(path, line, "ProductName " + Quote(package->productName) + " cannot be a folder name: it " + problem);
-        CheckText(r, path, line, "ProductName", package->productName, kNameChars);
-        std::string greeting = greetingFormat;
-        size_t slot = greeting.find("%s");
-        if (slot != std::string::npos) greeting.replace(slot, 2, package->productName);
-        if (!greetingFormat.empty() && !FitsStatic(greeting, SETUP_GREETING_WIDTH, SETUP_GREETING_HEIGHT))
-            r.Warning(path, line, "the greeting " + Quote(greeting) + " is longer than its line in the welcome dialog (" +
-                                      std::to_string(SETUP_GREETING_WIDTH / SETUP_DIALOG_UNITS_PER_CHAR) +
-                                      " average characters) and is shown cut");
-    }
+    Description d;
+    ParseDescription(r, text, &d);
+    CheckCodePage(r, d);
     std::string mainProgram;
-    int mainLine = headerLine;
-    if (!pkg.count("mainprogram") || pkg["mainprogram"].value.empty()) {
-        r.Error(path, headerLine, "MainProgram is missing");
-    } else {
-        mainProgram = pkg["mainprogram"].value;
-        std::replace(mainProgram.begin(), mainProgram.end(), '/', '\\');
-        mainLine = pkg["mainprogram"].line;
-        // The App Paths entry and the launch name the main program by its file name alone.
-        if (mainProgram.find('\\') != std::string::npos)
-            r.Error(path, mainLine, "MainProgram " + Quote(pkg["mainprogram"].value) +
-                                        " is in a subfolder; the main program must be a file at the top of the package");
-        CheckText(r, path, mainLine, "MainProgram", mainProgram, kNameChars);
-    }
-    if (pkg.count("intro")) {
-        package->intro = pkg["intro"].value;
-        CheckIntro(r, path, pkg["intro"].line, true);
-    } else {
-        package->intro = "Перед установкой программы " + package->productName + " согласитесь c:";
-        if (!package->productName.empty()) CheckIntro(r, path, pkg["productname"].line, false);
-    }
-    package->description = ver.count("description") ? ver["description"].value
-                                                      : "Установка " + package->productName;
-    package->copyright = ver.count("copyright") ? ver["copyright"].value : "";
-    if (ver.count("version")) ParseVersion(r, path, ver["version"]);
-    std::string source = pkg.count("source") ? Join(base, pkg["source"].value) : base;
-    if (pkg.count("notice") && !pkg["notice"].value.empty()) {
-        std::string noticePath = Join(base, pkg["notice"].value);
-        package->noticePath = noticePath;
-        package->noticeLine = pkg["notice"].line;
-        std::string noticeText;
-        struct stat info;
-        if (stat(noticePath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !ReadWhole(noticePath, &noticeText))
-            r.Error(path, pkg["notice"].line, "the notice file " + noticePath + " cannot be read");
-        else
-            NormaliseNotice(r, noticePath, noticeText);
-    }
-
-    // Files: names Windows accepts, one payload each, readable sources.
-    std::map<std::string, std::string> byPayload, byCase;
-    for (const auto& [value, line] : fileLines) {
-        std::string entry = value;
-        std::replace(entry.begin(), entry.end(), '/', '\\');
-        std::string problem = EntryProblem(entry);
-        if (!problem.empty()) {
-            r.Error(path, line, "file \"" + value + "\" " + problem);
-            continue;
-        }
-        CheckText(r, path, line, "file \"" + value + "\"", entry, kEntryChars);
-        if (entry[0] == '#') {
-            r.Error(path, line, "file " + Quote(value) + " begins with \"#\", which the resource lookup reads as a number");
-            continue;
-        }
-        char mapped[SETUP_MESSAGE_CAPACITY];
-        if (!MapResourceName(entry.c_str(), mapped, sizeof mapped)) {
-            r.Error(path, line, "file \"" + value + "\" is too long for a payload name");
-            continue;
-        }
-        PackageFile file;
-        file.entry = entry;
-        file.payloadName = UpperCase(mapped);
-        file.line = line;
-        std::string folded = UpperCase(entry);
-        if (byCase.count(folded)) {
-            r.Error(path, line, "file \"" + value + "\" differs from \"" + byCase[folded] + "\" only in letter case");
-            continue;
-        }
-        if (byPayload.count(file.payloadName)) {
-            r.Error(path, line, "files \"" + byPayload[file.payloadName] + "\" and \"" + value +
-                                    "\" map to the same payload name " + file.payloadName);
-            continue;
-        }
-        byCase[folded] = value;
-        byPayload[file.payloadName] = value;
-        std::string relative = entry;
-        std::replace(relative.begin(), relative.end(), '\\', '/');
-        file.source = Join(source, relative);
-        struct stat info;
-        if (stat(file.source.c_str(), &info) != 0) {
-            r.Error(path, line, "file \"" + value + "\" is missing: " + file.source);
-            continue;
-        }
-        if (!S_ISREG(info.st_mode)) {
-            r.Error(path, line, "file \"" + value + "\" is not a regular file: " + file.source);
-            continue;
-        }
-        if (access(file.source.c_str(), R_OK) != 0) {
-            r.Error(path, line, "file \"" + value + "\" cannot be read: " + file.source);
-            continue;
-        }
-        file.size = (uint64_t)info.st_size;
-        package->payloadBytes += file.size;
-        package->files.push_back(file);
-    }
-
-    // Folders: listed parents first, or derived from the files in their order.
-    std::set<std::string> folderSet;
-    std::vector<int> folderLine;
-    auto addFolder = [&](const std::string& folder, int line) {
-        folderSet.insert(UpperCase(folder));
-        package->folders.push_back(folder);
-        folderLine.push_back(line);
-    };
-    for (const auto& [value, line] : folderLines) {
-        std::string folder = value;
-        std::replace(folder.begin(), folder.end(), '/', '\\');
-        std::string problem = EntryProblem(folder);
-        if (!problem.empty()) {
-            r.Error(path, line, "folder \"" + value + "\" " + problem);
-            continue;
-        }
-        CheckText(r, path, line, "folder \"" + value + "\"", folder, kEntryChars);
-        size_t slash = folder.find_last_of('\\');
-        if (slash != std::string::npos && !folderSet.count(UpperCase(folder.substr(0, slash))))
-            r.Error(path, line, "folder \"" + value + "\" comes before its parent \"" + folder.substr(0, slash) + "\"");
-        if (folderSet.count(UpperCase(folder))) {
-            r.Error(path, line, "folder \"" + value + "\" is listed twice");
-            continue;
-        }
-        addFolder(folder, line);
-    }
-    for (const PackageFile& file : package->files) {
-        size_t slash = file.entry.find_last_of('\\');
-        if (slash == std::string::npos) continue;
-        std::string folder = file.entry.substr(0, slash);
-        if (haveFolders) {
-            if (!folderSet.count(UpperCase(folder)))
-                r.Error(path, file.line, "the folder \"" + folder + "\" of file \"" + file.entry +
-                                             "\" is not listed in [Folders]");
-            continue;
-        }
-        for (size_t at = 0; (at = file.entry.find('\\', at)) != std::string::npos && at <= slash; ++at) {
-            std::string parent = file.entry.substr(0, at);
-            if (!folderSet.count(UpperCase(parent))) addFolder(parent, file.line);
-        }
-    }
-    // The id after each list's last entry must stay absent: a thousandth subfolder would make
-    // the first file entry read as a folder.
-    if (package->folders.size() > SETUP_MAX_SUBFOLDERS)
-        r.Error(path, folderLine[SETUP_MAX_SUBFOLDERS], "this is folder " + std::to_string(SETUP_MAX_SUBFOLDERS + 1) +
-                                                            "; a package holds at most " +
-                                                            std::to_string(SETUP_MAX_SUBFOLDERS));
-    if (fileLines.size() > SETUP_MAX_FILES)
-        r.Error(path, fileLines[SETUP_MAX_FILES].second, "this is file " + std::to_string(SETUP_MAX_FILES + 1) +
-                                                             "; a package holds at most " +
-                                                             std::to_string(SETUP_MAX_FILES));
-
-    if (!mainProgram.empty()) {
-        auto main = std::find_if(package->files.begin(), package->files.end(), [&](const PackageFile& f) {
-            return UpperCase(f.entry) == UpperCase(mainProgram);
-        });
-        if (main == package->files.end()) {
-            if (byCase.count(UpperCase(mainProgram)) == 0)
-                r.Error(path, mainLine, "MainProgram \"" + mainProgram + "\" is not among the files");
-        } else {
-            // The main program is written first, so it is there even if a later file fails;
-            // it is named as the file list spells it, which is how it lands on disk.
-            package->mainProgram = main->entry;
-            std::rotate(package->files.begin(), main, main + 1);
-        }
-    }
-    if (fileLines.empty()) r.Error(path, headerLine, "the package lists no files");
-    if (package->payloadBytes > kMaxPayloadBytes)
-        r.Error(path, headerLine, "the files hold " + std::to_string(package->payloadBytes) +
+    int mainLine = 0;
+    CheckNames(r, d, greetingFormat, &mainProgram, &mainLine);
+    CheckVersion(r, d);
+    auto& pkg = d.keys["package"];
+    CheckNotice(r, d, base);
+    const std::string source = pkg.count("source") ? Join(base, pkg["source"].value) : base;
+    const std::map<std::string, std::string> byCase = CheckFiles(r, d, source);
+    const std::vector<int> folderLine = CheckFolders(r, d);
+    CheckLimits(r, d, folderLine);
+    PlaceMainProgram(r, mainProgram, mainLine, byCase);
+    if (d.fileLines.empty()) r.Error(d.headerLine, "the package lists no files");
+    if (r.package->payloadBytes > kMaxPayloadBytes)
+        r.Error(d.headerLine, "the files hold " + std::to_string(r.package->payloadBytes) +
                                       " bytes; a 32-bit installer can carry at most " +
                                       std::to_string(kMaxPayloadBytes));
 }

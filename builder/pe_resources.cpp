@@ -6,6 +6,18 @@
 
 namespace {
 
+// Offsets in the PE headers (the COFF header follows the "PE\0\0" signature; the optional
+// header of a PE32 image follows it), and in a section header.
+const size_t kPeSignatureAt = 0x3C;  // in the MZ header: where the signature is
+const size_t kCoffSections = 6, kCoffOptionalSize = 20, kCoffSize = 24;  // counted from the signature
+const size_t kOptMagic = 0, kOptInitializedData = 8, kOptSectionAlignment = 32, kOptFileAlignment = 36,
+             kOptImageSize = 56, kOptHeadersSize = 60, kOptChecksum = 64, kOptDirectories = 96;
+const uint16_t kPe32Magic = 0x10B;
+const size_t kDirectorySize = 8, kResourceDirectory = 2, kSecurityDirectory = 4;
+const size_t kSectionHeaderSize = 40, kSectVirtualSize = 8, kSectVirtualAddress = 12, kSectRawSize = 16,
+             kSectRawOffset = 20, kSectFlags = 36;
+const uint32_t kReadOnlyData = 0x40000040;  // initialised data, readable
+
 uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
@@ -193,50 +205,56 @@ std::string LayOutResources(std::vector<ResourceItem>* itemsIn, uint32_t section
 
 std::string PlanLastSection(const std::vector<uint8_t>& b, SectionPlace* place) {
     if (b.size() < 0x40 || b[0] != 'M' || b[1] != 'Z') return "not a PE image";
-    size_t pe = Get32(b, 0x3C);
-    if (pe > b.size() - 24 || Get32(b, pe) != 0x00004550) return "not a PE image";
-    size_t sections = Get16(b, pe + 6), optional = Get16(b, pe + 20), opt = pe + 24;
+    size_t pe = Get32(b, kPeSignatureAt);
+    if (pe > b.size() - kCoffSize || Get32(b, pe) != 0x00004550) return "not a PE image";
+    size_t sections = Get16(b, pe + kCoffSections), optional = Get16(b, pe + kCoffOptionalSize), opt = pe + kCoffSize;
     size_t table = opt + optional;
-    if (optional < 96 + 8 * 5 || Get16(b, opt) != 0x10B || table + 40 * (sections + 1) > b.size())
+    if (optional < kOptDirectories + kDirectorySize * (kSecurityDirectory + 1) || Get16(b, opt + kOptMagic) != kPe32Magic ||
+        table + kSectionHeaderSize * (sections + 1) > b.size())
         return "not a PE32 image with room for one more section";
-    if (table + 40 * (sections + 1) > Get32(b, opt + 60)) return "no room for one more section header";
-    if (Get32(b, opt + 96 + 8 * 2) != 0) return "already has resources";
-    if (Get32(b, opt + 96 + 8 * 4) != 0) return "already signed";
-    const uint32_t sectionAlignment = Get32(b, opt + 32), fileAlignment = Get32(b, opt + 36);
+    if (table + kSectionHeaderSize * (sections + 1) > Get32(b, opt + kOptHeadersSize))
+        return "no room for one more section header";
+    if (Get32(b, opt + kOptDirectories + kDirectorySize * kResourceDirectory) != 0) return "already has resources";
+    if (Get32(b, opt + kOptDirectories + kDirectorySize * kSecurityDirectory) != 0) return "already signed";
+    const uint32_t sectionAlignment = Get32(b, opt + kOptSectionAlignment), fileAlignment = Get32(b, opt + kOptFileAlignment);
     if (sectionAlignment < 4096 || fileAlignment < 512 || 4096 % fileAlignment) return "unexpected alignment";
-    uint64_t virtualEnd = 0, fileEnd = Get32(b, opt + 60);
+    uint64_t virtualEnd = 0, fileEnd = Get32(b, opt + kOptHeadersSize);
     for (size_t i = 0; i < sections; ++i) {
-        size_t s = table + 40 * i;
-        virtualEnd = std::max<uint64_t>(virtualEnd, uint64_t(Get32(b, s + 12)) + std::max(Get32(b, s + 8), Get32(b, s + 16)));
-        if (Get32(b, s + 16)) fileEnd = std::max<uint64_t>(fileEnd, uint64_t(Get32(b, s + 20)) + Get32(b, s + 16));
+        size_t s = table + kSectionHeaderSize * i;
+        virtualEnd = std::max<uint64_t>(virtualEnd, uint64_t(Get32(b, s + kSectVirtualAddress)) +
+                                                        std::max(Get32(b, s + kSectVirtualSize), Get32(b, s + kSectRawSize)));
+        if (Get32(b, s + kSectRawSize))
+            fileEnd = std::max<uint64_t>(fileEnd, uint64_t(Get32(b, s + kSectRawOffset)) + Get32(b, s + kSectRawSize));
     }
     if (fileEnd != b.size()) return "bytes after the last section";
     place->rva = uint32_t(Align(virtualEnd, sectionAlignment));
     place->fileOffset = uint32_t(Align(fileEnd, 4096));
     place->fileAlignment = fileAlignment;
-    place->checksumAt = opt + 64;
+    place->checksumAt = opt + kOptChecksum;
     return "";
 }
 
 std::string AddResourceSection(std::vector<uint8_t>* image, const SectionPlace& place, uint32_t size) {
     std::vector<uint8_t>& b = *image;
-    size_t pe = Get32(b, 0x3C), opt = pe + 24;
-    size_t sections = Get16(b, pe + 6), s = opt + Get16(b, pe + 20) + 40 * sections;
-    const uint32_t sectionAlignment = Get32(b, opt + 32);
+    size_t pe = Get32(b, kPeSignatureAt), opt = pe + kCoffSize;
+    size_t sections = Get16(b, pe + kCoffSections);
+    size_t s = opt + Get16(b, pe + kCoffOptionalSize) + kSectionHeaderSize * sections;
+    const uint32_t sectionAlignment = Get32(b, opt + kOptSectionAlignment);
     const uint64_t rawSize = Align(size, place.fileAlignment);
     if (uint64_t(place.rva) + Align(size, sectionAlignment) > 0x80000000ull) return "the image would be too large";
-    std::fill(b.begin() + s, b.begin() + s + 40, 0);
+    std::fill(b.begin() + s, b.begin() + s + kSectionHeaderSize, 0);
     std::copy_n(".rsrc", 5, b.begin() + s);
-    Put32(&b, s + 8, size);
-    Put32(&b, s + 12, place.rva);
-    Put32(&b, s + 16, uint32_t(rawSize));
-    Put32(&b, s + 20, place.fileOffset);
-    Put32(&b, s + 36, 0x40000040);  // initialised data, read-only
-    Put16(&b, pe + 6, uint16_t(sections + 1));
-    Put32(&b, opt + 8, Get32(b, opt + 8) + uint32_t(rawSize));  // SizeOfInitializedData
-    Put32(&b, opt + 56, uint32_t(place.rva + Align(size, sectionAlignment)));  // SizeOfImage
-    Put32(&b, opt + 96 + 8 * 2, place.rva);
-    Put32(&b, opt + 96 + 8 * 2 + 4, size);
+    Put32(&b, s + kSectVirtualSize, size);
+    Put32(&b, s + kSectVirtualAddress, place.rva);
+    Put32(&b, s + kSectRawSize, uint32_t(rawSize));
+    Put32(&b, s + kSectRawOffset, place.fileOffset);
+    Put32(&b, s + kSectFlags, kReadOnlyData);
+    Put16(&b, pe + kCoffSections, uint16_t(sections + 1));
+    Put32(&b, opt + kOptInitializedData, Get32(b, opt + kOptInitializedData) + uint32_t(rawSize));
+    Put32(&b, opt + kOptImageSize, uint32_t(place.rva + Align(size, sectionAlignment)));
+    const size_t resources = opt + kOptDirectories + kDirectorySize * kResourceDirectory;
+    Put32(&b, resources, place.rva);
+    Put32(&b, resources + 4, size);
     Put32(&b, place.checksumAt, 0);
     b.resize(place.fileOffset, 0);
     return "";
