@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image_writer.h"
+#include "package_format.h"
 #include "pe_resources.h"
 
 namespace {
@@ -71,7 +72,7 @@ ResourceItem Item(uint16_t type, const std::u16string& name, uint16_t number, st
     item.name.isName = !name.empty();
     item.name.name = name;
     item.name.number = number;
-    item.language = 0x0419;
+    item.language = SETUP_LANGUAGE;
     item.bytes = std::move(bytes);
     return item;
 }
@@ -99,7 +100,7 @@ TEST(LayOutResources, DirectoriesAreInTheLookupsOrderAndPointAtTheirData) {
     const std::vector<std::vector<uint8_t>> data = {{4}, {2, 2}, {6}, {1}, {5}, {3}};
     for (size_t i = 0; i < data.size(); ++i) {
         const uint32_t languages = Get32(section.head, payloads + 16 + 8 * i + 4) & 0x7FFFFFFFu;
-        EXPECT_EQ(Get32(section.head, languages + 16), 0x0419u);
+        EXPECT_EQ(Get32(section.head, languages + 16), uint32_t(SETUP_LANGUAGE));
         const uint32_t leaf = Get32(section.head, languages + 16 + 4);
         const uint32_t at = Get32(section.head, leaf) - rva, size = Get32(section.head, leaf + 4);
         ASSERT_LE(at + size, section.head.size());
@@ -121,7 +122,7 @@ TEST(ReadResFile, ACutOrDamagedFileIsAnErrorNotAnOverread) {
     ASSERT_EQ(ReadResFile(res, &items), "");
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].bytes, (std::vector<uint8_t>{'a', 'b', 'c'}));
-    EXPECT_EQ(items[0].language, 0x0419);
+    EXPECT_EQ(items[0].language, SETUP_LANGUAGE);
     for (size_t length = 1; length < 35; ++length) {
         std::vector<ResourceItem> cut;
         EXPECT_NE(ReadResFile(std::vector<uint8_t>(res.begin(), res.begin() + long(length)), &cut), "") << length;
