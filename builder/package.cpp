@@ -380,20 +380,27 @@ void CheckNotice(Reader& r, Description& d, const std::string& base) {
 
 }
 
+// An entry of [Files] or [Folders] as stored, with backslashes; false when it was refused.
+bool CheckEntry(Reader& r, const std::string& kind, const std::string& value, int line, std::string* entry) {
+    *entry = value;
+    std::replace(entry->begin(), entry->end(), '/', '\\');
+    const std::string problem = EntryProblem(*entry);
+    if (!problem.empty()) {
+        r.Error(line, kind + " \"" + value + "\" " + problem);
+        return false;
+    }
+    CheckText(r, line, kind + " \"" + value + "\"", *entry, kEntryChars);
+    return true;
+}
+
 // Returns every accepted entry by its upper-cased name.
 std::map<std::string, std::string> CheckFiles(Reader& r, const Description& d, const std::string& source) {
     std::map<std::string, std::string> byCase;
     // Files: names Windows accepts, one payload each, readable sources.
     std::map<std::string, std::string> byPayload;
     for (const auto& [value, line] : d.fileLines) {
-        std::string entry = value;
-        std::replace(entry.begin(), entry.end(), '/', '\\');
-        std::string problem = EntryProblem(entry);
-        if (!problem.empty()) {
-            r.Error(line, "file \"" + value + "\" " + problem);
-            continue;
-        }
-        CheckText(r, line, "file \"" + value + "\"", entry, kEntryChars);
+        std::string entry;
+        if (!CheckEntry(r, "file", value, line, &entry)) continue;
         if (entry[0] == '#') {
             r.Error(line, "file " + Quote(value) + " begins with \"#\", which the resource lookup reads as a number");
             continue;
@@ -454,14 +461,8 @@ std::vector<int> CheckFolders(Reader& r, const Description& d) {
         folderLine.push_back(line);
     };
     for (const auto& [value, line] : d.folderLines) {
-        std::string folder = value;
-        std::replace(folder.begin(), folder.end(), '/', '\\');
-        std::string problem = EntryProblem(folder);
-        if (!problem.empty()) {
-            r.Error(line, "folder \"" + value + "\" " + problem);
-            continue;
-        }
-        CheckText(r, line, "folder \"" + value + "\"", folder, kEntryChars);
+        std::string folder;
+        if (!CheckEntry(r, "folder", value, line, &folder)) continue;
         size_t slash = folder.find_last_of('\\');
         if (slash != std::string::npos && !folderSet.count(UpperCase(folder.substr(0, slash))))
             r.Error(line, "folder \"" + value + "\" comes before its parent \"" + folder.substr(0, slash) + "\"");
