@@ -251,7 +251,8 @@ void ReadPackage(const std::string& path, const std::string& greetingFormat, Pac
     bool haveFolders = false;
     int packageLine = 0;
     static const std::map<std::string, std::set<std::string>> known = {
-        {"package", {"productname", "mainprogram", "notice", "intro", "source", "codepage"}},
+        {"package", {"productname", "mainprogram", "notice", "intro", "source", "codepage", "executionlevel",
+                     "visualstyles"}},
         {"version", {"version", "description", "copyright"}},
     };
     std::string section;
@@ -316,6 +317,25 @@ void ReadPackage(const std::string& path, const std::string& greetingFormat, Pac
         else
             package->codePage = (unsigned)std::stoul(cp.value);
     }
+    // Values are case-insensitive, as Windows reads the manifest's; the manifest gets the
+    // spelling Windows documents.
+    auto choose = [&](const char* key, const char* name, const std::vector<std::string>& allowed,
+                      const std::string& fallback) {
+        if (!pkg.count(key)) return fallback;
+        const KeyLine& given = pkg[key];
+        for (const std::string& value : allowed)
+            if (Lower(value) == Lower(given.value)) return value;
+        std::string list;
+        for (size_t i = 0; i < allowed.size(); ++i)
+            list += (i == 0 ? "" : i + 1 == allowed.size() ? " or " : ", ") + allowed[i];
+        r.Error(path, given.line, std::string(name) + " " + Quote(given.value) + " is not " + list);
+        return fallback;
+    };
+    package->executionLevel = choose("executionlevel", "ExecutionLevel",
+                                     {"requireAdministrator", "highestAvailable", "asInvoker"},
+                                     package->executionLevel);
+    package->visualStyles = choose("visualstyles", "VisualStyles", {"yes", "no"},
+                                   package->visualStyles ? "yes" : "no") == "yes";
     const int headerLine = packageLine ? packageLine : 1;
     if (!pkg.count("productname") || pkg["productname"].value.empty()) {
         r.Error(path, headerLine, "ProductName is missing");
