@@ -2,6 +2,7 @@
 #include "driver.h"
 
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 namespace {
 
@@ -335,6 +336,18 @@ bool ReadMachineString(const std::string& key, const std::string& name, std::str
         return false;
     *value = Utf8(data);
     return true;
+}
+
+std::vector<std::string> ModulePaths(const Installer& installer) {
+    std::vector<std::string> paths;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, installer.Pid());
+    if (snapshot == INVALID_HANDLE_VALUE) return paths;
+    MODULEENTRY32W module = {};
+    module.dwSize = sizeof module;
+    for (BOOL more = Module32FirstW(snapshot, &module); more; more = Module32NextW(snapshot, &module))
+        paths.push_back(Utf8(module.szExePath));
+    CloseHandle(snapshot);
+    return paths;
 }
 
 std::string EnvOr(const char* name, const std::string& fallback) {
