@@ -237,7 +237,7 @@ std::string ResourceScript(const Package& p, const std::string& tmpl) {
 std::string ApplicationManifest(const Package& p) {
     std::string version;
     for (int i = 0; i < 4; ++i) version += (i ? "." : "") + std::to_string(p.versionParts[i]);
-    // Each part in the form Windows documents: a namespace Windows does not know for an
+    // Every element in the form Windows documents: a namespace Windows does not know for an
     // element, or one declared twice on an element (which restarts Windows XP SP2), makes the
     // whole manifest invalid, and then the installer does not start at all.
     std::string xml =

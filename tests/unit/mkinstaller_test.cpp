@@ -395,7 +395,7 @@ TEST(Mkinstaller, TheApplicationManifestSaysWhatThePackageAsks) {
         ASSERT_EQ(ReadAppManifest(entry->bytes, &manifest), "");
         EXPECT_EQ(manifest.executionLevel, c.level);
         EXPECT_EQ(manifest.uiAccess, "false");
-        // Windows takes an identity's version in four parts only.
+        // Windows takes an identity's version as four numbers only.
         EXPECT_EQ(manifest.identity["version"], "2.5.7.0");
         // The rest does not depend on the keys.
         EXPECT_EQ(manifest.supportedOs.size(), 5u);
