@@ -36,8 +36,13 @@ std::string RcEscape(const std::string& text);
 // A product name or main program left empty is left out of the string table.
 std::string ResourceScript(const Package& p, const std::string& tmpl);
 
+// The application manifest (UTF-8 XML) Windows reads before the installer runs: the package's
+// execution level, the Windows versions it was made for, system DPI awareness and, with visual
+// styles, the common controls 6.
+std::string ApplicationManifest(const Package& p);
+
 // Compiles the package's resources with windres in scratch and gathers them with the shared
-// ones and one payload per file that has a source. Empty on success.
+// ones, the application manifest and one payload per file that has a source. Empty on success.
 std::string CollectResources(const Kit& kit, const std::string& windres, const Package& p,
                              const std::string& scratch, std::vector<ResourceItem>* items);
 

@@ -241,7 +241,8 @@ struct Description {
 // Read: the lines of the description, sorted into keys and lists.
 void ParseDescription(Reader& r, const std::string& text, Description* d) {
     static const std::map<std::string, std::set<std::string>> known = {
-        {"package", {"productname", "mainprogram", "notice", "intro", "source", "codepage"}},
+        {"package", {"productname", "mainprogram", "notice", "intro", "source", "codepage", "executionlevel",
+                     "visualstyles"}},
         {"version", {"version", "description", "copyright"}},
     };
     std::string section;
@@ -309,6 +310,29 @@ void CheckCodePage(Reader& r, Description& d) {
         else
             r.package->codePage = (unsigned)std::stoul(cp.value);
     }
+}
+
+// What the application manifest asks for. Values are case-insensitive, as Windows reads the
+// manifest's; the manifest gets the spelling Windows documents.
+void CheckManifestKeys(Reader& r, Description& d) {
+    auto& pkg = d.keys["package"];
+    auto choose = [&](const char* key, const char* name, const std::vector<std::string>& allowed,
+                      const std::string& fallback) {
+        if (!pkg.count(key)) return fallback;
+        const KeyLine& given = pkg[key];
+        for (const std::string& value : allowed)
+            if (Lower(value) == Lower(given.value)) return value;
+        std::string list;
+        for (size_t i = 0; i < allowed.size(); ++i)
+            list += (i == 0 ? "" : i + 1 == allowed.size() ? " or " : ", ") + allowed[i];
+        r.Error(given.line, std::string(name) + " " + Quote(given.value) + " is not " + list);
+        return fallback;
+    };
+    r.package->executionLevel = choose("executionlevel", "ExecutionLevel",
+                                       {"requireAdministrator", "highestAvailable", "asInvoker"},
+                                       r.package->executionLevel);
+    r.package->visualStyles = choose("visualstyles", "VisualStyles", {"yes", "no"},
+                                     r.package->visualStyles ? "yes" : "no") == "yes";
 }
 
 // The product name (it names the install folder too), the main program and the welcome
@@ -548,6 +572,7 @@ void ReadPackage(const std::string& path, const std::string& greetingFormat, Pac
     Description d;
     ParseDescription(r, text, &d);
     CheckCodePage(r, d);
+    CheckManifestKeys(r, d);
     std::string mainProgram;
     int mainLine = 0;
     CheckNames(r, d, greetingFormat, &mainProgram, &mainLine);

@@ -32,6 +32,10 @@ struct Package {
     std::vector<std::string> folders;  // in creation order, with backslashes
     std::vector<PackageFile> files;    // the main program first
     uint64_t payloadBytes = 0;
+    // What the application manifest asks of Windows: the execution level as the manifest
+    // spells it, and whether the dialogs use the common controls 6 (visual styles).
+    std::string executionLevel = "requireAdministrator";
+    bool visualStyles = true;
 };
 
 // The largest total payload a 32-bit image can carry and still be loaded. Measured under

@@ -12,7 +12,10 @@
  *     the entry, fully upper-cased (the lookup upper-cases every letter of the name it is
  *     given, and reads a name starting with '#' as a number);
  *   - the welcome dialog and the version block of the package, and the resources every
- *     package shares (messages, the other dialogs, the icon).
+ *     package shares (messages, the other dialogs, the icon);
+ *   - the application manifest (XML the builder writes, not the string-table manifest above),
+ *     of type SETUP_APP_MANIFEST_TYPE and id SETUP_APP_MANIFEST_ID, where the loader looks for
+ *     it when it starts the installer.
  * Capacities count bytes in the target's code page, terminator included: a text the stub
  * loads holds at most capacity - 1 characters.
  * Plain C preprocessor only: the resource compiler reads this file too.
@@ -55,6 +58,11 @@
 #define SETUP_LANGUAGE_PRIMARY 0x19
 #define SETUP_LANGUAGE_SUB 0x01
 #define SETUP_LANGUAGE ((SETUP_LANGUAGE_SUB << 10) | SETUP_LANGUAGE_PRIMARY)
+
+/* The application manifest is RT_MANIFEST; the loader reads a program's own from id 1
+   (CREATEPROCESS_MANIFEST_RESOURCE_ID) and from no other. */
+#define SETUP_APP_MANIFEST_TYPE 24
+#define SETUP_APP_MANIFEST_ID 1
 
 #if defined(__cplusplus) && !defined(RC_INVOKED)
 static_assert(IDS_NOTICE < IDS_FIRST_SUBFOLDER && IDS_FIRST_SUBFOLDER < IDS_FIRST_FILE,

@@ -2,6 +2,7 @@
 #include "driver.h"
 
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 namespace {
 
@@ -367,6 +368,18 @@ bool ScopedMachineValue::Set(const std::string& value, DWORD type) {
 }
 
 bool ScopedMachineValue::Delete() { return DeleteMachineValue(key_, name_); }
+
+std::vector<std::string> ModulePaths(const Installer& installer) {
+    std::vector<std::string> paths;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, installer.Pid());
+    if (snapshot == INVALID_HANDLE_VALUE) return paths;
+    MODULEENTRY32W module = {};
+    module.dwSize = sizeof module;
+    for (BOOL more = Module32FirstW(snapshot, &module); more; more = Module32NextW(snapshot, &module))
+        paths.push_back(Utf8(module.szExePath));
+    CloseHandle(snapshot);
+    return paths;
+}
 
 std::string EnvOr(const char* name, const std::string& fallback) {
     wchar_t value[4096];

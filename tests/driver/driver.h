@@ -80,6 +80,9 @@ void SetItemText(HWND dialog, int id, const std::string& text);
 void PostCommand(HWND dialog, int id);
 void PostKey(HWND window, UINT virtualKey);
 
+// The full paths of the modules loaded in the installer's process now (UTF-8).
+std::vector<std::string> ModulePaths(const Installer& installer);
+
 // Runs a command line to its end; its exit code, or -1 when it could not start or end in time.
 long RunToEnd(const std::string& commandLine, DWORD timeoutMs = kWaitMs);
 

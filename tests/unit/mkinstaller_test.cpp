@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "app_manifest.h"
 #include "package_format.h"
 #include "pe_image.h"
 
@@ -157,6 +158,15 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
         {"notice too long", "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n[Files]\nMain.exe\n",
          {{"n.txt", std::string(SETUP_NOTICE_CAPACITY, 'w')}},
          "{dir}/n.txt:0: error: the notice is 3333 characters long in code page 1251; at most 3332 fit\n"},
+        // Refused with the other problems of the description, each naming what it may be.
+        {"execution level and visual styles outside their values",
+         "[Package]\nMainProgram = Main.exe\nExecutionLevel = admin\nVisualStyles = true\n[Files]\nMain.exe\n", {},
+         "{ini}:3: error: ExecutionLevel \"admin\" is not requireAdministrator, highestAvailable or asInvoker\n"
+         "{ini}:4: error: VisualStyles \"true\" is not yes or no\n"
+         "{ini}:1: error: ProductName is missing\n"},
+        {"execution level and visual styles left empty", package + "ExecutionLevel =\nVisualStyles =\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: ExecutionLevel \"\" is not requireAdministrator, highestAvailable or asInvoker\n"
+         "{ini}:5: error: VisualStyles \"\" is not yes or no\n"},
         {"unknown key and section", "[Package]\nProductName = P\nMainProgram = Main.exe\nColour = red\n[Extras]\n[Files]\nMain.exe\n", {},
          "{ini}:4: error: unknown key \"Colour\" in [package]\n{ini}:5: error: unknown section [Extras]\n"},
     };
@@ -352,6 +362,50 @@ TEST(Mkinstaller, BuildsTheSameBytesTwiceAndStoresTheNoticeAsTheListNeedsIt) {
     const ResourceEntry* payload = image.Find(SETUP_PAYLOAD_TYPE, Utf16("ДАННЫЕ_ФАЙЛ_1_TXT"));
     ASSERT_NE(payload, nullptr);
     EXPECT_EQ(std::string(payload->bytes.begin(), payload->bytes.end()), "данные");
+}
+
+// The manifest asks Windows for what the description says; the values are read in any letter
+// case and written as Windows documents them.
+TEST(Mkinstaller, TheApplicationManifestSaysWhatThePackageAsks) {
+    struct Case {
+        const char* keys;
+        const char* level;
+        bool visualStyles;
+    };
+    const Case cases[] = {
+        {"", "requireAdministrator", true},
+        {"ExecutionLevel = asInvoker\nVisualStyles = no\n", "asInvoker", false},
+        {"executionlevel = HIGHESTAVAILABLE\nvisualstyles = Yes\n", "highestAvailable", true},
+        {"ExecutionLevel = RequireAdministrator\nVisualStyles = NO\n", "requireAdministrator", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Workspace w;
+        w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n" + std::string(c.keys) +
+                                   "[Version]\nVersion = 2.5.7\n[Files]\nMain.exe\n");
+        w.Write("Main.exe", "MZ");
+        Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        PeImage image;
+        ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
+        const ResourceEntry* entry = image.Find(SETUP_APP_MANIFEST_TYPE, SETUP_APP_MANIFEST_ID);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->language, SETUP_LANGUAGE);
+        AppManifest manifest;
+        ASSERT_EQ(ReadAppManifest(entry->bytes, &manifest), "");
+        EXPECT_EQ(manifest.executionLevel, c.level);
+        EXPECT_EQ(manifest.uiAccess, "false");
+        // Windows takes an identity's version as four numbers only.
+        EXPECT_EQ(manifest.identity["version"], "2.5.7.0");
+        // The rest does not depend on the keys.
+        EXPECT_EQ(manifest.supportedOs.size(), 5u);
+        EXPECT_EQ(manifest.dpiAware, "true");
+        bool commonControls = false;
+        for (auto& identity : manifest.dependencies)
+            commonControls |= identity["name"] == "Microsoft.Windows.Common-Controls";
+        EXPECT_EQ(commonControls, c.visualStyles);
+        EXPECT_EQ(manifest.dependencies.size(), c.visualStyles ? 1u : 0u);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "app_manifest.h"
 #include "ids.h"
 #include "pe_image.h"
 
@@ -318,6 +319,41 @@ TEST_F(SetupImage, VersionBlockNamesVersion6AndTheMaker) {
     EXPECT_EQ(varInfo.children[0].value, (std::vector<uint8_t>{0x09, 0x04, 0xE4, 0x04}));
 }
 
+// What Windows reads before the installer runs. The values are Microsoft's: the Ids of
+// Windows Vista, 7, 8, 8.1 and 10 (11 reads 10's), and the common controls 6 as every
+// program with visual styles names them.
+TEST_F(SetupImage, TheApplicationManifestAsksForAdministratorsTheWindowsVersionsDpiAndVisualStyles) {
+    size_t manifests = 0;
+    for (const ResourceEntry& e : image.resources) manifests += e.type == SETUP_APP_MANIFEST_TYPE;
+    EXPECT_EQ(manifests, 1u);
+    const ResourceEntry* entry = image.Find(SETUP_APP_MANIFEST_TYPE, SETUP_APP_MANIFEST_ID);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->language, SETUP_LANGUAGE);
+    AppManifest manifest;
+    ASSERT_EQ(ReadAppManifest(entry->bytes, &manifest), "");
+    EXPECT_EQ(manifest.encoding, "UTF-8");
+    EXPECT_EQ(manifest.identity["type"], "win32");
+    EXPECT_EQ(manifest.identity["version"], "6.0.0.0");
+    EXPECT_EQ(manifest.executionLevel, "requireAdministrator");
+    EXPECT_EQ(manifest.uiAccess, "false");
+    std::set<std::string> ids(manifest.supportedOs.begin(), manifest.supportedOs.end());
+    EXPECT_EQ(ids.size(), manifest.supportedOs.size()) << "an Id given twice";
+    EXPECT_EQ(ids, (std::set<std::string>{"{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+                                          "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+                                          "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}));
+    EXPECT_EQ(manifest.dpiAware, "true");
+    ASSERT_EQ(manifest.dependencies.size(), 1u);
+    std::map<std::string, std::string> controls = manifest.dependencies[0];
+    const std::string architecture = controls["processorArchitecture"];
+    EXPECT_TRUE(architecture == "x86" || architecture == "*") << architecture;
+    controls.erase("processorArchitecture");
+    EXPECT_EQ(controls, (std::map<std::string, std::string>{{"type", "win32"},
+                                                            {"name", "Microsoft.Windows.Common-Controls"},
+                                                            {"version", "6.0.0.0"},
+                                                            {"publicKeyToken", "6595b64144ccf1df"},
+                                                            {"language", "*"}}));
+}
+
 TEST_F(SetupImage, EveryListedFileHasItsExactBytesUnderItsMappedName) {
     const std::pair<const char16_t*, std::string> payloads[] = {
         {u"ORVANTA_EXE", ORVANTA_EXE},
@@ -327,7 +363,7 @@ TEST_F(SetupImage, EveryListedFileHasItsExactBytesUnderItsMappedName) {
         {u"README_TXT", SAMPLE_DIR "/files/Readme.txt"},
     };
     size_t rcdata = 0;
-    for (const ResourceEntry& e : image.resources) rcdata += e.type == 10;
+    for (const ResourceEntry& e : image.resources) rcdata += e.type == SETUP_PAYLOAD_TYPE;
     EXPECT_EQ(rcdata, 5u);
     for (const auto& [name, path] : payloads) {
         const ResourceEntry* entry = image.Find(SETUP_PAYLOAD_TYPE, name);
