@@ -9,8 +9,9 @@ INT_PTR CALLBACK ReplaceDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 INT_PTR CALLBACK FolderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Fills a list box with the rows of text, up to its first empty row; changes text in place.
-void FillListFromText(HWND list, char* text);
+// Fills the list box list of dialog with the rows of text, up to its first empty row;
+// changes text in place.
+void FillListFromText(HWND dialog, int list, char* text);
 
 // True when the user picked a file-system folder; its path is then in out (512 bytes).
 bool BrowseForFolder(HWND owner, const char* title, char* out);

@@ -62,9 +62,7 @@ INT_PTR CALLBACK FolderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
             case IDCANCEL:
                 CancelSetup(dialog);
             case IDC_BROWSE:
-                LoadText(IDS_BROWSE_TITLE, SetupState.MessageBuffer,
-                         sizeof SetupState.MessageBuffer);
-                FormatText(title, sizeof title, SetupState.MessageBuffer, SetupState.ProductName);
+                FormatMessageText(IDS_BROWSE_TITLE, title, sizeof title, SetupState.ProductName);
                 if (BrowseForFolder(dialog, title, SetupState.InstallDir))
                     SendDlgItemMessageA(dialog, IDC_FOLDER_EDIT, WM_SETTEXT, 0, (LPARAM)SetupState.InstallDir);
                 break;

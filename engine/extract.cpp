@@ -8,8 +8,7 @@
 #include "text.h"
 
 static void FailCannotWrite(HWND owner, const char* fileName, char* work, unsigned capacity) {
-    LoadText(IDS_CANNOT_WRITE, SetupState.MessageBuffer, sizeof SetupState.MessageBuffer);
-    FormatText(work, capacity, SetupState.MessageBuffer, SetupState.InstallDir, fileName);
+    FormatMessageText(IDS_CANNOT_WRITE, work, capacity, SetupState.InstallDir, fileName);
     FailSetup(work, owner);
 }
 
@@ -30,13 +29,11 @@ void ExtractFile(HWND owner, const char* fileName) {
     const void* payload = 0;
     if (MapResourceName(fileName, work, sizeof work)) payload = FindPayload(work, &size);
     if (payload == 0) {
-        LoadText(IDS_FILE_MISSING, SetupState.MessageBuffer, sizeof SetupState.MessageBuffer);
-        FormatText(work, sizeof work, SetupState.MessageBuffer, fileName);
+        FormatMessageText(IDS_FILE_MISSING, work, sizeof work, fileName);
         FailSetup(work, owner);
     }
 
-    LoadText(IDS_WRITING, SetupState.MessageBuffer, sizeof SetupState.MessageBuffer);
-    FormatText(work, sizeof work, SetupState.MessageBuffer, fileName);
+    FormatMessageText(IDS_WRITING, work, sizeof work, fileName);
     SendDlgItemMessageA(owner, IDC_PROGRESS_TEXT, WM_SETTEXT, 0, (LPARAM)work);
 
     // A target path that cannot be held whole would name another file: never write it cut.

@@ -78,9 +78,8 @@ TEST_F(SetupImage, ImportsOnlyTheNamedSystemServicesAndNoRuntimeOrHeap) {
           // DLLs from the system folder only, and the shell loaded from there on demand.
           "GetProcAddress", "GetSystemDirectoryA", "LoadLibraryA"}},
         {"USER32.DLL",
-         {"LoadStringA", "wsprintfA", "DialogBoxParamA", "EndDialog", "GetDlgItem", "SendMessageA",
-          "PostMessageA", "SetWindowTextA", "SendDlgItemMessageA", "MessageBoxA", "LoadCursorA",
-          "SetCursor"}},
+         {"LoadStringA", "wsprintfA", "DialogBoxParamA", "EndDialog", "PostMessageA",
+          "SetWindowTextA", "SendDlgItemMessageA", "MessageBoxA", "LoadCursorA", "SetCursor"}},
         {"ADVAPI32.DLL", {"RegQueryValueA", "RegCreateKeyA", "RegQueryValueExA", "RegCloseKey"}},
         {"SHELL32.DLL", {"SHBrowseForFolderA", "SHGetPathFromIDListA", "SHGetMalloc"}},
     };
