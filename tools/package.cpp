@@ -78,6 +78,11 @@ std::string EntryProblem(const std::string& entry) {
             if (c < 32 || std::string("<>\"|?*").find((char)c) != std::string::npos)
                 return std::string("holds a character Windows forbids in names");
         if (part.back() == '.' || part.back() == ' ') return "ends a name in a dot or a space";
+        // The installer's name for a file while it writes it beside its target.
+        const std::string partial = kPartialSuffix;
+        if (part.size() >= partial.size() &&
+            Lower(part).compare(part.size() - partial.size(), partial.size(), partial) == 0)
+            return "ends a name in \"" + partial + "\", which the installer keeps for a file it is writing";
         std::string base = Lower(part.substr(0, part.find('.')));
         while (!base.empty() && base.back() == ' ') base.pop_back();
         static const std::set<std::string> devices = {
