@@ -83,6 +83,8 @@ bool FolderExists(const std::string& path);
 std::string ReadFileText(const std::string& path);  // whole file as bytes
 bool WriteFileText(const std::string& path, const std::string& bytes);
 void RemoveTree(const std::string& path);
+// The names in a folder, without "." and "..", sorted bytewise; empty when it cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder);
 bool MakeFolders(const std::string& path);
 
 // Registry of the local machine; a value that is absent reads as "no value".

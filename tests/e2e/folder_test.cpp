@@ -84,12 +84,20 @@ TEST_F(InstallFolder, TwoMissingLevelsCannotBeCreated) {
 
 TEST_F(InstallFolder, ReinstallReplacesListedFilesAndKeepsTheRest) {
     std::string target = scratch_ + "\\Again";
-    Start("probe");
-    AcceptWelcome();
-    ChooseFolder(target);
-    ExpectExit(0);
-    ASSERT_TRUE(WriteFileText(target + "\\data.bin", "changed"));
+    // An earlier installation, every listed file of it different from the new one and one
+    // longer, so a file left as it was or a write that kept an old tail shows. It is made
+    // here rather than by a first run, whose Probe.exe may still be running. Its data.bin is
+    // hidden: Windows refuses to overwrite a hidden file with CREATE_ALWAYS and normal
+    // attributes (Wine does not, so there this shows only that the rename takes it).
+    ASSERT_TRUE(MakeFolders(target + "\\Sub\\Deep"));
+    ASSERT_TRUE(WriteFileText(target + "\\Probe.exe", "an earlier Probe.exe"));
+    ASSERT_TRUE(WriteFileText(target + "\\data.bin", std::string(64 * 1024, 'd')));
+    ASSERT_TRUE(SetFileAttributesA((target + "\\data.bin").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(GetFileAttributesA((target + "\\data.bin").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    ASSERT_TRUE(WriteFileText(target + "\\Sub\\Data File-1.txt", "earlier"));
+    ASSERT_TRUE(WriteFileText(target + "\\Sub\\Deep\\note.txt", "earlier"));
     ASSERT_TRUE(WriteFileText(target + "\\mine.txt", "the user's own"));
+    ASSERT_TRUE(WriteFileText(target + "\\Sub\\Deep\\mine too.txt", "the user's own too"));
 
     Start("probe");
     AcceptWelcome();
@@ -98,6 +106,12 @@ TEST_F(InstallFolder, ReinstallReplacesListedFilesAndKeepsTheRest) {
     ExpectExit(0);
     ExpectProbeFilesIn(target);
     EXPECT_EQ(ReadFileText(target + "\\mine.txt"), "the user's own");
+    EXPECT_EQ(ReadFileText(target + "\\Sub\\Deep\\mine too.txt"), "the user's own too");
+    // Nothing else: no file the new versions were written under first.
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(FolderEntries(target), (Names{"Probe.exe", "Sub", "data.bin", "mine.txt"}));
+    EXPECT_EQ(FolderEntries(target + "\\Sub"), (Names{"Data File-1.txt", "Deep"}));
+    EXPECT_EQ(FolderEntries(target + "\\Sub\\Deep"), (Names{"mine too.txt", "note.txt"}));
 }
 
 std::string DesktopFolder() {

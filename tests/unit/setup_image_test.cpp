@@ -74,6 +74,8 @@ TEST_F(SetupImage, ImportsOnlyTheNamedSystemServicesAndNoRuntimeOrHeap) {
         {"KERNEL32.DLL",
          {"GetModuleHandleA", "FindResourceA", "SizeofResource", "LoadResource", "LockResource",
           "CreateFileA", "WriteFile", "CloseHandle", "GetFileAttributesA", "CreateDirectoryA",
+          // Each file is written under a name of its own and then renamed over its target.
+          "MoveFileExA", "DeleteFileA",
           "WinExec", "Sleep", "ExitProcess", "lstrcpyA", "lstrcatA", "lstrlenA",
           // DLLs from the system folder only, and the shell loaded from there on demand.
           "GetProcAddress", "GetSystemDirectoryA", "LoadLibraryA"}},
