@@ -13,7 +13,8 @@ INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 // changes text in place.
 void FillListFromText(HWND dialog, int list, char* text);
 
-// True when the user picked a file-system folder; its path is then in out (512 bytes).
+// True when the user picked a file-system folder; its path is then in out, which holds at
+// least MAX_PATH bytes. Otherwise (no choice, an item without a path) out is left as it was.
 bool BrowseForFolder(HWND owner, const char* title, char* out);
 
 #endif

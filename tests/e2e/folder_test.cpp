@@ -128,6 +128,24 @@ HWND OpenBrowser(const Installer& installer, HWND folder) {
     return WaitForWindow(installer, IsFolderBrowser);
 }
 
+// Asks an open browser to select the item of the shell's namespace with this parsing name;
+// false when the request could not be made. The browser reads the name in its own process,
+// so it is written into the installer's memory. (A dialog's answer to the request is not
+// its result, so whether the item is selected has to be seen in the browser.)
+bool SelectInBrowser(const Installer& installer, HWND browser, const std::string& name) {
+    void* remote = VirtualAllocEx(installer.Handle(), nullptr, name.size() + 1,
+                                  MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (remote == nullptr) return false;
+    DWORD_PTR ignored = 0;
+    bool sent = WriteProcessMemory(installer.Handle(), remote, name.c_str(), name.size() + 1, nullptr) &&
+                SendMessageTimeoutA(browser, BFFM_SETSELECTIONA, TRUE, (LPARAM)remote, SMTO_NORMAL,
+                                    kWaitMs, &ignored);
+    VirtualFreeEx(installer.Handle(), remote, 0, MEM_RELEASE);
+    return sent;
+}
+
+const char kMyComputer[] = "::{20D04FE0-3AEA-1069-A2D8-08002B30309D}";
+
 TEST_F(InstallFolder, BrowserWithoutAChoiceChangesNothingAndAnEditAfterAChoiceWins) {
     ASSERT_TRUE(programFiles_.Set(scratch_ + "\\Programs"));
     Start("probe");
@@ -140,6 +158,17 @@ TEST_F(InstallFolder, BrowserWithoutAChoiceChangesNothingAndAnEditAfterAChoiceWi
     ASSERT_NE(browser, nullptr);
     EXPECT_NE(FindChildWithText(browser, "Выберите папку для установки туда Probe..."), nullptr);
     PostCommand(browser, IDCANCEL);
+    ASSERT_TRUE(WaitGone(installer_, IsFolderBrowser));
+    EXPECT_EQ(ItemText(folder, 101), proposal);
+
+    // An item without a file-system path is no choice either. The browser disables its OK
+    // button for one, so OK is posted to it directly: it then returns the item, for which
+    // SHGetPathFromIDListA fails and leaves an empty path, which Да would install into.
+    browser = OpenBrowser(installer_, folder);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(SelectInBrowser(installer_, browser, kMyComputer));
+    ASSERT_FALSE(IsWindowEnabled(GetDlgItem(browser, IDOK))) << "My Computer is not selected";
+    PostCommand(browser, IDOK);
     ASSERT_TRUE(WaitGone(installer_, IsFolderBrowser));
     EXPECT_EQ(ItemText(folder, 101), proposal);
 
