@@ -1,8 +1,11 @@
 # The stub's compiled code and the kit mkinstaller builds every Setup.exe from.
 
+# -fomit-frame-pointer: GCC keeps the frame pointer on this target even at -Os; the stub has
+# no unwinding that needs it, and its code has to fit the sectors before the resource section.
 set(SETUP_STUB_COMPILE_OPTIONS
-    -Os -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-    -fno-unwind-tables -fno-stack-protector -fno-threadsafe-statics -fno-ident)
+    -Os -fomit-frame-pointer -ffreestanding -fno-exceptions -fno-rtti
+    -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
+    -fno-threadsafe-statics -fno-ident)
 
 # The stub links no start-up or runtime library: the loader enters SetupMain directly.
 # 512-byte file alignment keeps the stub small (4 KiB alignment pads every section to a page:

@@ -4,31 +4,51 @@
 #include <shlobj.h>
 
 #include "system_dlls.h"
+#include "text.h"
 
 typedef LPITEMIDLIST(WINAPI* BrowseFn)(LPBROWSEINFOA);
 typedef BOOL(WINAPI* PathFromListFn)(LPCITEMIDLIST, LPSTR);
 typedef HRESULT(WINAPI* GetMallocFn)(IMalloc**);
+typedef HRESULT(WINAPI* ComInitFn)(LPVOID);
+typedef void(WINAPI* ComEndFn)();
+
+// What the browser calls: the shell's functions, then ole32's.
+enum { kBrowse, kPathFromList, kGetMalloc, kComInit, kComEnd, kBrowserCalls };
+static const char* const kBrowserCallNames[kBrowserCalls] = {
+    "SHBrowseForFolderA", "SHGetPathFromIDListA", "SHGetMalloc", "CoInitialize", "CoUninitialize"};
 
 // The shell is loaded here, from the system folder, not imported: a static import would be
 // resolved with its own dependencies before SetupMain runs, from the installer's folder too.
+// The browser runs in a single-threaded COM apartment (CoInitialize), as the shell requires:
+// the folders behind its items are COM objects. ole32 comes from the system folder as well.
 bool BrowseForFolder(HWND owner, const char* title, char* out) {
     HMODULE shell = LoadSystemDll("shell32.dll");
-    if (shell == 0) return false;
-    BrowseFn browseForFolder = (BrowseFn)(void*)GetProcAddress(shell, "SHBrowseForFolderA");
-    PathFromListFn pathFromList = (PathFromListFn)(void*)GetProcAddress(shell, "SHGetPathFromIDListA");
-    GetMallocFn getMalloc = (GetMallocFn)(void*)GetProcAddress(shell, "SHGetMalloc");
-    if (browseForFolder == 0 || pathFromList == 0 || getMalloc == 0) return false;
+    HMODULE ole = LoadSystemDll("ole32.dll");
+    if (shell == 0 || ole == 0) return false;
+    FARPROC calls[kBrowserCalls];
+    for (unsigned i = 0; i < kBrowserCalls; ++i)
+        if ((calls[i] = GetProcAddress(i < kComInit ? shell : ole, kBrowserCallNames[i])) == 0)
+            return false;
+    // S_FALSE (already initialised here) must be balanced too; a failure must not be.
+    HRESULT com = ((ComInitFn)(void*)calls[kComInit])(0);
     BROWSEINFOA browse = {};
     browse.hwndOwner = owner;
     browse.lpszTitle = title;
     browse.ulFlags = BIF_RETURNONLYFSDIRS;
-    LPITEMIDLIST items = browseForFolder(&browse);
-    if (items == 0) return false;
-    pathFromList(items, out);
-    IMalloc* allocator = 0;
-    if (SUCCEEDED(getMalloc(&allocator))) {
-        allocator->Free(items);
-        allocator->Release();
+    bool chosen = false;
+    LPITEMIDLIST items = ((BrowseFn)(void*)calls[kBrowse])(&browse);
+    if (items != 0) {
+        // An item without a file-system path is no choice: the call empties its buffer then,
+        // and an empty field would install into the root of the current drive.
+        char path[MAX_PATH];
+        chosen = ((PathFromListFn)(void*)calls[kPathFromList])(items, path) && path[0] != 0 &&
+                 CopyText(out, MAX_PATH, path);
+        IMalloc* allocator = 0;
+        if (SUCCEEDED(((GetMallocFn)(void*)calls[kGetMalloc])(&allocator))) {
+            allocator->Free(items);
+            allocator->Release();
+        }
     }
-    return true;
+    if (SUCCEEDED(com)) ((ComEndFn)(void*)calls[kComEnd])();
+    return chosen;
 }

@@ -4,7 +4,8 @@
 
 #include <windows.h>
 
-// True when the user picked a file-system folder; its path is then in out (MAX_PATH bytes or more).
+// True when the user picked a file-system folder; its path is then in out, which holds at
+// least MAX_PATH bytes. Otherwise (no choice, an item without a path) out is left as it was.
 bool BrowseForFolder(HWND owner, const char* title, char* out);
 
 #endif

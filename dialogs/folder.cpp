@@ -8,8 +8,7 @@
 
 static void BrowseIntoField(HWND dialog) {
     char title[SETUP_MESSAGE_CAPACITY];
-    LoadText(IDS_BROWSE_TITLE, SetupState.MessageBuffer, sizeof SetupState.MessageBuffer);
-    FormatText(title, sizeof title, SetupState.MessageBuffer, SetupState.ProductName);
+    FormatMessageText(IDS_BROWSE_TITLE, title, sizeof title, SetupState.ProductName);
     if (BrowseForFolder(dialog, title, SetupState.InstallDir))
         SendDlgItemMessageA(dialog, IDC_FOLDER_EDIT, WM_SETTEXT, 0, (LPARAM)SetupState.InstallDir);
 }

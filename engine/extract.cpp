@@ -1,4 +1,4 @@
-// File extraction: each payload goes from the mapped image to its target file in one write.
+// File extraction: each payload is written in one go beside its target, then renamed over it.
 #include "extract.h"
 
 #include "ids.h"
@@ -7,9 +7,11 @@
 #include "setup_state.h"
 #include "text.h"
 
-static void FailCannotWrite(HWND owner, const char* fileName, char* work, unsigned capacity) {
-    LoadText(IDS_CANNOT_WRITE, SetupState.MessageBuffer, sizeof SetupState.MessageBuffer);
-    FormatText(work, capacity, SetupState.MessageBuffer, SetupState.InstallDir, fileName);
+// The work buffer: a target path has at most 255 characters; a message shown here is cut to as many.
+static const unsigned kTargetCapacity = SETUP_MESSAGE_CAPACITY;
+
+static void FailCannotWrite(HWND owner, const char* fileName, char* work) {
+    FormatMessageText(IDS_CANNOT_WRITE, work, kTargetCapacity, SetupState.InstallDir, fileName);
     FailSetup(work, owner);
 }
 
@@ -24,31 +26,51 @@ static const void* FindPayload(const char* resourceName, DWORD* size) {
     return LockResource(loaded);
 }
 
-void ExtractFile(HWND owner, const char* fileName) {
-    char work[SETUP_MESSAGE_CAPACITY];
-    DWORD size = 0;
-    const void* payload = 0;
-    if (MapResourceName(fileName, work, sizeof work)) payload = FindPayload(work, &size);
-    if (payload == 0) {
-        LoadText(IDS_FILE_MISSING, SetupState.MessageBuffer, sizeof SetupState.MessageBuffer);
-        FormatText(work, sizeof work, SetupState.MessageBuffer, fileName);
-        FailSetup(work, owner);
-    }
-
-    LoadText(IDS_WRITING, SetupState.MessageBuffer, sizeof SetupState.MessageBuffer);
-    FormatText(work, sizeof work, SetupState.MessageBuffer, fileName);
-    SendDlgItemMessageA(owner, IDC_PROGRESS_TEXT, WM_SETTEXT, 0, (LPARAM)work);
-
-    // A target path that cannot be held whole would name another file: never write it cut.
-    if (!FormatText(work, sizeof work, "%s%s", SetupState.InstallDir, fileName))
-        FailCannotWrite(owner, fileName, work, sizeof work);
-    HANDLE file = CreateFileA(work, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
-    if (file == INVALID_HANDLE_VALUE) FailCannotWrite(owner, fileName, work, sizeof work);
+// Writes the payload to target through a file of its own beside it; false, with the old
+// target as it was and nothing of the new one left, when any step fails.
+static bool ReplaceWithPayload(const char* target, const void* payload, DWORD size) {
+    // Writing over the old file would already have cut it to nothing when a full disk or an
+    // I/O error stops the write. Sized so any target the caller holds fits with the suffix;
+    // still checked, so the name is never used cut.
+    char partial[kTargetCapacity + sizeof kPartialSuffix - 1];
+    if (!FormatText(partial, sizeof partial, "%s%s", target, kPartialSuffix)) return false;
+    HANDLE file = CreateFileA(partial, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+    if (file == INVALID_HANDLE_VALUE) return false;
     // A full disk can accept the write call yet keep fewer bytes: only the whole payload counts.
     DWORD written = 0;
     BOOL wrote = WriteFile(file, payload, size, &written, 0);
     BOOL closed = CloseHandle(file);
-    if (!wrote || written != size || !closed) FailCannotWrite(owner, fileName, work, sizeof work);
+    // MoveFileExA with MOVEFILE_REPLACE_EXISTING puts the whole new file in the old one's
+    // place in one rename, so the folder holds one of them at every moment (MoveFileA cannot
+    // replace, and deleting the old file first would leave a moment with neither). The
+    // partial file is in the target's own folder, so the move never needs
+    // MOVEFILE_COPY_ALLOWED and never becomes a copy that could stop halfway. The system
+    // refuses to replace a file that is read-only or in use: such a target stays as the user
+    // left it and fails as before; a hidden one, which CREATE_ALWAYS with normal attributes
+    // refuses to overwrite, is replaced.
+    if (wrote && written == size && closed && MoveFileExA(partial, target, MOVEFILE_REPLACE_EXISTING))
+        return true;
+    DeleteFileA(partial);
+    return false;
+}
+
+void ExtractFile(HWND owner, const char* fileName) {
+    char work[kTargetCapacity];
+    DWORD size = 0;
+    const void* payload = 0;
+    if (MapResourceName(fileName, work, sizeof work)) payload = FindPayload(work, &size);
+    if (payload == 0) {
+        FormatMessageText(IDS_FILE_MISSING, work, sizeof work, fileName);
+        FailSetup(work, owner);
+    }
+
+    FormatMessageText(IDS_WRITING, work, sizeof work, fileName);
+    SendDlgItemMessageA(owner, IDC_PROGRESS_TEXT, WM_SETTEXT, 0, (LPARAM)work);
+
+    // A target path that cannot be held whole would name another file: never write it cut.
+    if (!FormatText(work, sizeof work, "%s%s", SetupState.InstallDir, fileName) ||
+        !ReplaceWithPayload(work, payload, size))
+        FailCannotWrite(owner, fileName, work);
 }
 
 static void ExtractListedFile(void* context, char* fileName) {

@@ -6,6 +6,12 @@
 // Letter case is kept; the resource lookup ignores it. False when out had to cut the name.
 bool MapResourceName(const char* fileName, char* out, unsigned capacity);
 
+// A file is written beside its target under the target's name plus this, and renamed over
+// the target only once it is whole. The builder refuses any entry with a name ending in it
+// (in any letter case), so it never names a file or folder of the package. Four characters:
+// a target of 255 still fits with it in MAX_PATH, the ANSI file functions' limit.
+const char kPartialSuffix[] = "~new";
+
 // Ends the path right after its last backslash or colon; empty when it has neither.
 void CutAfterLastSeparator(char* path);
 

@@ -21,9 +21,8 @@ static void LaunchMainProgram() {
     bool whole = FormatText(SetupState.LaunchCommand, sizeof SetupState.LaunchCommand, "\"%s%s\"",
                             SetupState.InstallDir, SetupState.MainExeName);
     if (whole && WinExec(SetupState.LaunchCommand, SW_SHOWNORMAL) > 31) return;
-    LoadText(IDS_CANNOT_LAUNCH, SetupState.MessageBuffer, sizeof SetupState.MessageBuffer);
-    FormatText(SetupState.InstallDir, sizeof SetupState.InstallDir, SetupState.MessageBuffer,
-               SetupState.MainExeName);
+    FormatMessageText(IDS_CANNOT_LAUNCH, SetupState.InstallDir, sizeof SetupState.InstallDir,
+                      SetupState.MainExeName);
     ShowWarning(0, SetupState.InstallDir);
 }
 

@@ -2,6 +2,7 @@
 #include "setup_state.h"
 
 #include "ids.h"
+#include "text.h"
 
 SetupStateFields SetupState;
 
@@ -15,6 +16,12 @@ unsigned LoadText(unsigned id, char* buffer, unsigned capacity) {
         return 0;
     }
     return (unsigned)length;
+}
+
+void FormatMessageText(unsigned id, char* out, unsigned capacity, const char* first,
+                       const char* second) {
+    LoadText(id, SetupState.MessageBuffer, sizeof SetupState.MessageBuffer);
+    FormatText(out, capacity, SetupState.MessageBuffer, first, second);
 }
 
 void ShowWarning(HWND owner, const char* text) {

@@ -22,6 +22,11 @@ extern SetupStateFields SetupState;
 // Loads a string-table entry, cut to capacity; 0 characters means the entry is absent.
 unsigned LoadText(unsigned id, char* buffer, unsigned capacity);
 
+// A string-table message with its %s filled in (FormatText), cut to capacity; the entry goes
+// through MessageBuffer, so out must be another buffer.
+void FormatMessageText(unsigned id, char* out, unsigned capacity, const char* first,
+                       const char* second = 0);
+
 // Every message box of the installer: Caption as title, warning icon, foreground, OK.
 void ShowWarning(HWND owner, const char* text);
 

@@ -4,6 +4,8 @@
 #include <shlobj.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
+
 namespace {
 
 std::wstring Wide(const std::string& utf8) {
@@ -306,6 +308,20 @@ ScopedPath::~ScopedPath() {
         SetFileAttributesW(Wide(path_).c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileW(Wide(path_).c_str());
     }
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((Wide(folder) + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(Utf8(name));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool MakeFolders(const std::string& path) {

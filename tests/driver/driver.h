@@ -98,6 +98,8 @@ bool FolderExists(const std::string& path);
 std::optional<std::string> ReadFileText(const std::string& path);  // whole file as bytes; none if unreadable
 bool WriteFileText(const std::string& path, const std::string& bytes);
 void RemoveTree(const std::string& path);
+// The names in a folder, without "." and "..", sorted bytewise; empty when it cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder);
 bool MakeFolders(const std::string& path);
 
 // A file or folder tree a test plants outside its scratch folder, removed when the guard goes,

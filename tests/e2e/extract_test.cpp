@@ -11,6 +11,7 @@ protected:
 };
 
 const char kCaption[] = "Установка - Probe";
+using Names = std::vector<std::string>;
 
 void Extraction::ExpectCannotWriteDataBin(const std::string& folder) {
     Start("probe");
@@ -37,6 +38,8 @@ void Extraction::ExpectCannotWriteDataBin(const std::string& folder) {
     ExpectExit(1);
     ExpectFilesIn(folder, {{"Probe.exe", BuiltProbePath()}});
     EXPECT_FALSE(FileExists(folder + "\\Sub\\Data File-1.txt"));
+    EXPECT_EQ(FolderEntries(folder), (Names{"Probe.exe", "Sub", "data.bin"}))
+        << "the new data.bin, written beside the old one, must not be left there";
 }
 
 TEST_F(Extraction, AFileHeldOpenByAnotherProcessCannotBeWritten) {
@@ -57,6 +60,7 @@ TEST_F(Extraction, AReadOnlyTargetCannotBeWritten) {
     std::string folder = EnvOr("E2E_READONLY_DIR", "");
     if (folder.empty()) GTEST_SKIP() << EnvOr("E2E_READONLY_SKIP", "E2E_READONLY_DIR is not set");
     ExpectCannotWriteDataBin(folder);
+    EXPECT_EQ(ReadFileText(folder + "\\data.bin"), "locked");
     DeleteFileA((folder + "\\Probe.exe").c_str());
 }
 
@@ -74,20 +78,41 @@ TEST_F(Extraction, AListedFileWithoutPayloadStopsTheSetupThere) {
     EXPECT_FALSE(FileExists(folder + "\\third.txt"));
 }
 
-TEST_F(Extraction, AFullDiskFailsInsteadOfLeavingATruncatedFile) {
+TEST_F(Extraction, AFullDiskFailsAndKeepsAnEarlierFileWhole) {
     // A small tmpfs the run script mounts as a Wine drive; Wine's WriteFile reports
     // success there with fewer bytes written.
     std::string drive = EnvOr("E2E_FULL_DRIVE", "");
     if (drive.empty()) GTEST_SKIP() << EnvOr("E2E_FULL_DRIVE_SKIP", "E2E_FULL_DRIVE is not set");
-    std::string folder = drive + "\\Full";
-    RemoveTree(folder);
-    Start("big");
-    AcceptWelcome();
-    ChooseFolder(folder);
-    HWND progress = Await(IsProgressDialog, "progress dialog");
-    ASSERT_NE(progress, nullptr);
-    ExpectSetupFails("Ошибка: Нельзя записать в '" + folder + "\\big.bin'\nВозможно Windows использует файл.",
-                  progress, "Установка - Big");
+    const std::string folder = drive + "\\Full";
+    // The earlier big.bin leaves room for part of the new one, not for all of it.
+    const std::string earlier = std::string(64 * 1024, 'e') + "the end of the earlier big.bin";
+    const struct {
+        const char* name;
+        bool reinstall;
+    } cases[] = {{"reinstall over an earlier big.bin", true}, {"first install", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree(folder);
+        if (c.reinstall) {
+            ASSERT_TRUE(MakeFolders(folder));
+            ASSERT_TRUE(WriteFileText(folder + "\\big.bin", earlier));
+        }
+        Start("big");
+        AcceptWelcome();
+        ChooseFolder(folder);
+        HWND progress = Await(IsProgressDialog, "progress dialog");
+        ASSERT_NE(progress, nullptr);
+        ExpectSetupFails("Ошибка: Нельзя записать в '" + folder + "\\big.bin'\nВозможно Windows использует файл.",
+                         progress, "Установка - Big");
+        if (c.reinstall) {
+            EXPECT_TRUE(ReadFileText(folder + "\\big.bin") == earlier) << "the earlier big.bin was changed";
+            EXPECT_EQ(FolderEntries(folder), Names{"big.bin"});
+        } else {
+            ASSERT_TRUE(FolderExists(folder));
+            EXPECT_EQ(FolderEntries(folder), Names{}) << "a part of big.bin was left";
+        }
+        if (HasFailure()) break;  // the later cases would wait for nothing
+    }
     RemoveTree(folder);
 }
 
@@ -106,15 +131,8 @@ TEST_F(Extraction, ATargetPathThatCannotBeHeldWholeIsNeverWrittenCut) {
     const std::string prefix = "Ошибка: Нельзя записать в '";
     ExpectSetupFails(prefix + folder.substr(0, 255 - 27), progress, kCaption);
     ExpectFilesIn(folder, {{"Probe.exe", BuiltProbePath()}, {"data.bin", PackageSourcePath("data.bin")}});
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\Sub\\*").c_str(), &found);
-    ASSERT_NE(search, INVALID_HANDLE_VALUE);
-    int entries = 0;
-    do {
-        entries += std::string(found.cFileName) != "." && std::string(found.cFileName) != "..";
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    EXPECT_EQ(entries, 1) << "only Sub\\Deep, no file under a cut name";
+    EXPECT_EQ(FolderEntries(folder), (Names{"Probe.exe", "Sub", "data.bin"}));
+    EXPECT_EQ(FolderEntries(folder + "\\Sub"), Names{"Deep"}) << "no file under a cut name";
 }
 
 }  // namespace

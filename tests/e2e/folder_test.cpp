@@ -82,12 +82,20 @@ TEST_F(InstallFolder, TwoMissingLevelsCannotBeCreated) {
 
 TEST_F(InstallFolder, ReinstallReplacesListedFilesAndKeepsTheRest) {
     std::string target = scratch_ + "\\Again";
-    Start("probe");
-    AcceptWelcome();
-    ChooseFolder(target);
-    ExpectExit(0);
-    ASSERT_TRUE(WriteFileText(target + "\\data.bin", "changed"));
+    // An earlier installation, every listed file of it different from the new one and one
+    // longer, so a file left as it was or a write that kept an old tail shows. It is made
+    // here rather than by a first run, whose Probe.exe may still be running. Its data.bin is
+    // hidden: Windows refuses to overwrite a hidden file with CREATE_ALWAYS and normal
+    // attributes (Wine does not, so there this shows only that the rename takes it).
+    ASSERT_TRUE(MakeFolders(target + "\\Sub\\Deep"));
+    ASSERT_TRUE(WriteFileText(target + "\\Probe.exe", "an earlier Probe.exe"));
+    ASSERT_TRUE(WriteFileText(target + "\\data.bin", std::string(64 * 1024, 'd')));
+    ASSERT_TRUE(SetFileAttributesA((target + "\\data.bin").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(GetFileAttributesA((target + "\\data.bin").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    ASSERT_TRUE(WriteFileText(target + "\\Sub\\Data File-1.txt", "earlier"));
+    ASSERT_TRUE(WriteFileText(target + "\\Sub\\Deep\\note.txt", "earlier"));
     ASSERT_TRUE(WriteFileText(target + "\\mine.txt", "the user's own"));
+    ASSERT_TRUE(WriteFileText(target + "\\Sub\\Deep\\mine too.txt", "the user's own too"));
 
     Start("probe");
     AcceptWelcome();
@@ -96,6 +104,12 @@ TEST_F(InstallFolder, ReinstallReplacesListedFilesAndKeepsTheRest) {
     ExpectExit(0);
     ExpectProbeFilesIn(target);
     EXPECT_EQ(ReadFileText(target + "\\mine.txt"), "the user's own");
+    EXPECT_EQ(ReadFileText(target + "\\Sub\\Deep\\mine too.txt"), "the user's own too");
+    // Nothing else: no file the new versions were written under first.
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(FolderEntries(target), (Names{"Probe.exe", "Sub", "data.bin", "mine.txt"}));
+    EXPECT_EQ(FolderEntries(target + "\\Sub"), (Names{"Data File-1.txt", "Deep"}));
+    EXPECT_EQ(FolderEntries(target + "\\Sub\\Deep"), (Names{"mine too.txt", "note.txt"}));
 }
 
 std::string DesktopFolder() {
@@ -112,6 +126,24 @@ HWND OpenBrowser(const Installer& installer, HWND folder) {
     return WaitForWindow(installer, IsFolderBrowser);
 }
 
+// Asks an open browser to select the item of the shell's namespace with this parsing name;
+// false when the request could not be made. The browser reads the name in its own process,
+// so it is written into the installer's memory. (A dialog's answer to the request is not
+// its result, so whether the item is selected has to be seen in the browser.)
+bool SelectInBrowser(const Installer& installer, HWND browser, const std::string& name) {
+    void* remote = VirtualAllocEx(installer.Handle(), nullptr, name.size() + 1,
+                                  MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (remote == nullptr) return false;
+    DWORD_PTR ignored = 0;
+    bool sent = WriteProcessMemory(installer.Handle(), remote, name.c_str(), name.size() + 1, nullptr) &&
+                SendMessageTimeoutA(browser, BFFM_SETSELECTIONA, TRUE, (LPARAM)remote, SMTO_NORMAL,
+                                    kWaitMs, &ignored);
+    VirtualFreeEx(installer.Handle(), remote, 0, MEM_RELEASE);
+    return sent;
+}
+
+const char kMyComputer[] = "::{20D04FE0-3AEA-1069-A2D8-08002B30309D}";
+
 TEST_F(InstallFolder, BrowserWithoutAChoiceChangesNothingAndAnEditAfterAChoiceWins) {
     ASSERT_TRUE(programFiles_.Set(scratch_ + "\\Programs"));
     Start("probe");
@@ -126,6 +158,17 @@ TEST_F(InstallFolder, BrowserWithoutAChoiceChangesNothingAndAnEditAfterAChoiceWi
     PostCommand(browser, IDCANCEL);
     ASSERT_TRUE(WaitGone(installer_, IsFolderBrowser));
     EXPECT_EQ(ItemText(folder, IDC_FOLDER_EDIT), proposal);
+
+    // An item without a file-system path is no choice either. The browser disables its OK
+    // button for one, so OK is posted to it directly: it then returns the item, for which
+    // SHGetPathFromIDListA fails and leaves an empty path, which Да would install into.
+    browser = OpenBrowser(installer_, folder);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(SelectInBrowser(installer_, browser, kMyComputer));
+    ASSERT_FALSE(IsWindowEnabled(GetDlgItem(browser, IDOK))) << "My Computer is not selected";
+    PostCommand(browser, IDOK);
+    ASSERT_TRUE(WaitGone(installer_, IsFolderBrowser));
+    EXPECT_EQ(ItemText(folder, 101), proposal);
 
     browser = OpenBrowser(installer_, folder);
     ASSERT_NE(browser, nullptr);

@@ -79,12 +79,14 @@ TEST_F(SetupImage, ImportsExactlyTheSystemServicesItUsesAndNoRuntimeOrHeap) {
         {"KERNEL32.DLL",
          {"GetModuleHandleA", "FindResourceA", "SizeofResource", "LoadResource", "LockResource",
           "CreateFileA", "WriteFile", "CloseHandle", "GetFileAttributesA", "CreateDirectoryA",
+          // Each file is written under a name of its own and then renamed over its target.
+          "MoveFileExA", "DeleteFileA",
           "WinExec", "Sleep", "ExitProcess",
           // DLLs from the system folder only, and the shell loaded from there on demand.
           "GetProcAddress", "GetSystemDirectoryA", "LoadLibraryA"}},
         {"USER32.DLL",
-         {"LoadStringA", "DialogBoxParamA", "EndDialog", "GetDlgItem", "SendMessageA", "PostMessageA",
-          "SetWindowTextA", "SendDlgItemMessageA", "MessageBoxA", "LoadCursorA", "SetCursor"}},
+         {"LoadStringA", "DialogBoxParamA", "EndDialog", "PostMessageA", "SetWindowTextA",
+          "SendDlgItemMessageA", "MessageBoxA", "LoadCursorA", "SetCursor"}},
         {"ADVAPI32.DLL", {"RegQueryValueA", "RegCreateKeyA", "RegQueryValueExA", "RegCloseKey"}},
     };
     std::map<std::string, std::set<std::string>> imported;
