@@ -21,11 +21,12 @@ repeat() { local i; for (( i = 0; i < $2; ++i )); do printf '%s' "$1"; done; }
 # at the limit, a notice at the limit, two hundred files.
 head -c 524288 /dev/zero | tr '\0' 'b' >"$stage/files/big.bin"
 : >"$stage/files/empty.dat"
-name=$(repeat n "$longest_name")
-cp "$stage/files/data.bin" "$stage/files/$name"
+# Its own variable: the loops below use "name" for other things.
+long_name=$(repeat n "$longest_name")
+cp "$stage/files/data.bin" "$stage/files/$long_name"
 cp "$stage/files/data.bin" "$stage/files/x.exe"
 printf '; Product, main program and file names as long as the installer holds.\n[Package]\nProductName = %s\nMainProgram = %s\nSource = files\n\n[Files]\n%s\n' \
-    "$name" "$name" "$name" >"$stage/names_47.ini"
+    "$long_name" "$long_name" "$long_name" >"$stage/names_47.ini"
 repeat a "$longest_notice" >"$stage/notice_3332.txt"
 { repeat a "$longest_notice"; printf 'Z'; } >"$stage/notice_3333.txt"
 {
@@ -61,7 +62,7 @@ broken notice_leading --product Leading --main x.exe --notice "$stage/notices/no
 broken notice_nofinal --product NoFinal --main x.exe --notice "$stage/notices/notice_nofinal.txt"
 broken notice_none --product NoNotice --main x.exe
 broken notice_3333 --product N3333 --main x.exe --notice "$stage/notice_3333.txt"
-broken names_48 --product "${name}N" --main "${name}N" --file data.bin
+broken names_48 --product "${long_name}N" --main "${long_name}N" --file data.bin
 # The shared resources without the progress dialog (RT_DIALOG 13), so DialogBoxParamA fails there.
 broken no_progress_dialog --product Probe --main Probe.exe --folder Sub --folder 'Sub\Deep' \
     --file Probe.exe --file data.bin --drop 5:13
