@@ -3,15 +3,18 @@
 set(SETUP_STUB_COMPILE_OPTIONS
     -Os -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
     -fno-unwind-tables -fno-stack-protector -fno-threadsafe-statics -fno-ident
-    -Wall -Wextra)
+    -flto -Wall -Wextra)
 
 # The stub links no start-up or runtime library: the loader enters SetupMain directly.
 # 512-byte file alignment keeps the stub small (4 KiB alignment pads every section to a page:
 # 35 KiB of overhead for the sample instead of 16). Speed needs only the payload on a page
 # boundary, where the loader maps it instead of copying it (measured: a 200 MB resource written
 # 2.2x faster); mkinstaller puts the resource section there (tools/pe_resources.cpp).
+# Link-time optimisation, with unused sections dropped, takes 744 bytes off the code (4,592 to
+# 3,848): room for the payload check while the stub stays within 8 KiB, so the resource section
+# still starts right behind it, on the 4 KiB file offset, without 4 KiB of padding before it.
 set(SETUP_STUB_LINK_OPTIONS
-    -nostdlib -s
+    -Os -flto -Wl,--gc-sections -nostdlib -s
     -Wl,-e,_SetupMain@0
     -Wl,--subsystem,windows:4.0
     -Wl,--major-os-version,4 -Wl,--minor-os-version,0
@@ -36,9 +39,10 @@ add_library(setup_stub OBJECT
     dialogs/progress.cpp)
 target_include_directories(setup_stub PRIVATE rules engine dialogs resources)
 target_compile_options(setup_stub PRIVATE ${SETUP_STUB_COMPILE_OPTIONS})
-# The compiler must not turn these loops back into calls to memset and memcpy.
+# The compiler must not turn these loops back into calls to memset and memcpy, not even at
+# link time.
 set_source_files_properties(engine/memory.cpp PROPERTIES
-    COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
+    COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns;-fno-lto")
 
 # The kit mkinstaller builds installers from: the stub linked once without resources, the
 # shared resources compiled, and the package template. mkinstaller adds the resource section
