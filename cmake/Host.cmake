@@ -21,7 +21,7 @@ find_package(OpenSSL REQUIRED)
 find_package(Threads REQUIRED)
 add_library(image_writer STATIC
     tools/image_writer.cpp tools/package.cpp tools/codepage.cpp tools/sha256.cpp tools/pe_resources.cpp
-    rules/rules.cpp rules/text.cpp)
+    rules/rules.cpp rules/text.cpp rules/checksum.cpp)
 target_include_directories(image_writer PUBLIC rules tools)
 target_link_libraries(image_writer PUBLIC OpenSSL::Crypto Threads::Threads)
 target_compile_options(image_writer PRIVATE -Wall -Wextra)
