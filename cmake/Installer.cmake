@@ -28,11 +28,14 @@ set(SETUP_STUB_IMPORTS kernel32 user32 advapi32)
 add_library(setup_stub OBJECT
     rules/text.cpp
     rules/rules.cpp
+    rules/checksum.cpp
     engine/memory.cpp
     engine/setup_state.cpp
     engine/system_dlls.cpp
     engine/manifest.cpp
     engine/install_folder.cpp
+    engine/payload.cpp
+    engine/verify.cpp
     engine/extract.cpp
     engine/setup_main.cpp
     dialogs/welcome.cpp

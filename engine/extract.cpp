@@ -3,7 +3,7 @@
 
 #include "ids.h"
 #include "manifest.h"
-#include "rules.h"
+#include "payload.h"
 #include "setup_state.h"
 #include "text.h"
 
@@ -13,27 +13,10 @@ static void FailCannotWrite(HWND owner, const char* fileName, char* work, unsign
     FailSetup(work, owner);
 }
 
-static const void* FindPayload(const char* resourceName, DWORD* size) {
-    HMODULE module = GetModuleHandleA(0);
-    if (module == 0) return 0;
-    HRSRC found = FindResourceA(module, resourceName, MAKEINTRESOURCEA(SETUP_PAYLOAD_TYPE));
-    if (found == 0) return 0;
-    *size = SizeofResource(module, found);
-    HGLOBAL loaded = LoadResource(module, found);
-    if (loaded == 0) return 0;
-    return LockResource(loaded);
-}
-
 void ExtractFile(HWND owner, const char* fileName) {
     char work[SETUP_MESSAGE_CAPACITY];
     DWORD size = 0;
-    const void* payload = 0;
-    if (MapResourceName(fileName, work, sizeof work)) payload = FindPayload(work, &size);
-    if (payload == 0) {
-        LoadText(IDS_FILE_MISSING, SetupState.MessageBuffer, sizeof SetupState.MessageBuffer);
-        FormatText(work, sizeof work, SetupState.MessageBuffer, fileName);
-        FailSetup(work, owner);
-    }
+    const void* payload = FindPayload(owner, fileName, &size);
 
     LoadText(IDS_WRITING, SetupState.MessageBuffer, sizeof SetupState.MessageBuffer);
     FormatText(work, sizeof work, SetupState.MessageBuffer, fileName);

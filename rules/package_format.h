@@ -70,7 +70,7 @@
 static_assert(IDS_NOTICE < IDS_FIRST_SUBFOLDER && IDS_FIRST_SUBFOLDER < IDS_FIRST_FILE,
               "the manifest entries do not overlap the lists");
 static_assert(SETUP_ENTRY_CAPACITY <= SETUP_MESSAGE_CAPACITY,
-              "an entry's payload name is mapped in the extraction's work buffer");
+              "an entry's payload name is mapped in the payload lookup's work buffer");
 #endif
 
 #endif

@@ -61,7 +61,7 @@ TEST_F(Extraction, AReadOnlyTargetCannotBeWritten) {
     DeleteFileA((folder + "\\Probe.exe").c_str());
 }
 
-TEST_F(Extraction, AListedFileWithoutPayloadStopsTheSetupThere) {
+TEST_F(Extraction, AListedFileWithoutPayloadStopsTheSetupBeforeAnyFileIsWritten) {
     std::string folder = scratch_ + "\\NoPayload";
     Start("no_payload");
     AcceptWelcome();
@@ -72,9 +72,29 @@ TEST_F(Extraction, AListedFileWithoutPayloadStopsTheSetupThere) {
                   "Установка - NoPayload");
     ExpectMessage(kFailed, progress, "Установка - NoPayload");
     ExpectExit(1);
-    EXPECT_EQ(ReadFileText(folder + "\\first.txt"), ReadFileText(PackageSourcePath("first.txt")));
-    EXPECT_FALSE(FileExists(folder + "\\missing.txt"));
-    EXPECT_FALSE(FileExists(folder + "\\third.txt"));
+    // The payloads are all looked for before the first is written.
+    for (const char* file : {"first.txt", "missing.txt", "third.txt"})
+        EXPECT_FALSE(FileExists(folder + "\\" + file)) << file;
+}
+
+TEST_F(Extraction, ADamagedPackageIsReportedAndWritesNoFile) {
+    // The probe package: its last file's payload with one byte inverted, its checksum list
+    // left out, one entry short, one entry too many.
+    for (const char* package : {"flipped_byte", "no_checksums", "checksums_short", "checksums_long"}) {
+        SCOPED_TRACE(package);
+        const std::string folder = scratch_ + "\\" + package;
+        Start(package);
+        AcceptWelcome();
+        ChooseFolder(folder);
+        HWND progress = Await(IsProgressDialog, "progress dialog");
+        ASSERT_NE(progress, nullptr);
+        ExpectMessage("Ошибка: Setup.exe поврежден", progress, kCaption);
+        ExpectMessage(kFailed, progress, kCaption);
+        ExpectExit(1);
+        // Not even the files before the damaged one.
+        for (const char* file : {"Probe.exe", "data.bin", "Sub\\Data File-1.txt", "Sub\\Deep\\note.txt"})
+            EXPECT_FALSE(FileExists(folder + "\\" + file)) << file;
+    }
 }
 
 TEST_F(Extraction, AFullDiskFailsInsteadOfLeavingATruncatedFile) {
