@@ -119,10 +119,11 @@ for round in $(seq 0 $rounds); do
                     read -r ms kib code <<<"$(run_driver ours "$(winpath "$data/$p/Setup.exe")" "C:\\bench\\$variant")"
                     echo "peak_kib,$p,ours,$round,$kib" >>"$csv"
                     # Where the time went, from the driver's log line for this run.
-                    # (ms: welcome T folder T progress T to T exit T; 0 when a dialog was missed)
+                    # (ms: welcome T folder T progress T to T exit T first_file T; 0 when missed)
                     tail -n 1 "$work/driver.log" | awk -v p="$p" -v r="$round" '$1 == "ms:" && $7 > 0 && $9 > 0 {
                         printf "phase_ms,%s,welcome_seen,%s,%s\n", p, r, $3
                         printf "phase_ms,%s,progress_open,%s,%.1f\n", p, r, $9 - $7
+                        if ($13 > 0) printf "phase_ms,%s,payload_check,%s,%.1f\n", p, r, $13 - $7
                         printf "phase_ms,%s,after_pause,%s,%.1f\n", p, r, $11 - $9 - 600 }' >>"$csv"
                     # The fixed pause before the launch is reported apart.
                     ms=$(awk -v m="$ms" 'BEGIN {printf "%.1f", m - 600}')
@@ -187,7 +188,8 @@ five_nsis=$(med overhead_bytes five nsis)
     echo "Wine's start floor (a program with the stub's static imports that exits): $start_floor ms."
     for p in big many; do
         echo "Ours, $p: welcome dialog seen at $(med phase_ms $p welcome_seen) ms, progress dialog (the writing)"
-        echo "open $(med phase_ms $p progress_open) ms, launch and exit after the pause $(med phase_ms $p after_pause) ms."
+        echo "open $(med phase_ms $p progress_open) ms, launch and exit after the pause $(med phase_ms $p after_pause) ms;"
+        echo "the payload check, from the progress dialog seen to its first file there: $(med phase_ms $p payload_check) ms."
     done
     echo "UI floor: a program with the same imports that shows the stub's welcome, folder and"
     echo "progress dialogs from its templates, each closed as it opens, and starts the main program"
@@ -218,11 +220,13 @@ five_nsis=$(med overhead_bytes five nsis)
     many_ours=$(med install_ms many ours); many_floor=$(med install_ms many wine_floor)
     big_nsis=$(med install_ms big nsis_crc_off); big_nsis_crc=$(med install_ms big nsis_crc_on)
     big_ui=$(med install_ms big ui_floor); big_cp=$(med install_ms big cp); build_ours=$(med build_ms big ours); build_nsis=$(med build_ms big nsis)
+    big_check=$(med phase_ms big payload_check)
     echo "- stub overhead of the sample <= 16 KiB: $ours_overhead bytes: $(verdict "$(( ours_overhead <= 16384 ))")"
     echo "- 200 MiB: ours <= 1.5 x limit: $(ratio "$big_ours" "$big_limit") x: $(verdict "$(awk -v a="$big_ours" -v b="$big_limit" 'BEGIN {print (a <= 1.5 * b)}')")"
     echo "  (the UI floor alone is $(ratio "$big_ui" "$big_limit") x the limit; ours beyond it, $(awk -v a="$big_ours" -v b="$big_ui" 'BEGIN {printf "%.1f", a - b}') ms, against cp's $big_cp ms)"
     echo "- 200 MiB: >= 2.5 x faster than NSIS (SetCompress off, CRC check on as by default): $(ratio "$big_nsis_crc" "$big_ours") x: $(verdict "$(awk -v a="$big_nsis_crc" -v b="$big_ours" 'BEGIN {print (a >= 2.5 * b)}')")"
     echo "- 200 MiB: >= 2.5 x faster than NSIS (SetCompress off, CRCCheck off): $(ratio "$big_nsis" "$big_ours") x: $(verdict "$(awk -v a="$big_nsis" -v b="$big_ours" 'BEGIN {print (a >= 2.5 * b)}')")"
+    echo "- 200 MiB: the payload check <= 10% of the install: $big_check ms of $big_ours ms, $(awk -v a="$big_check" -v b="$big_ours" 'BEGIN {printf "%.1f", 100 * a / b}')%: $(verdict "$(awk -v a="$big_check" -v b="$big_ours" 'BEGIN {print (a <= 0.1 * b)}')")"
     echo "- 2,000 small files: <= 1.2 x Wine's floor: $(ratio "$many_ours" "$many_floor") x: $(verdict "$(awk -v a="$many_ours" -v b="$many_floor" 'BEGIN {print (a <= 1.2 * b)}')")"
     echo "- build of the 200 MiB package no slower than makensis: $(ratio "$build_ours" "$build_nsis") x: $(verdict "$(awk -v a="$build_ours" -v b="$build_nsis" 'BEGIN {print (a <= b)}')")"
     echo "- zero heap imports: $(verdict "$(( heap == 0 ))")"

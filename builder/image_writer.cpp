@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "checksum.h"
 #include "codepage.h"
 #include "package_format.h"
 
@@ -41,15 +42,18 @@ void Replace(std::string* text, const std::string& from, const std::string& to) 
         text->replace(at, from.size(), to);
 }
 
-// Hands the installer's bytes in file order to emit: the stub, the resource section with the
-// payloads read from their files, and the padding to the file alignment. Empty on success.
+const size_t kNoPayload = size_t(-1);
+
+// Hands the installer's bytes in file order to emit(bytes, size, file): the stub, the resource
+// section with the payloads read from their files (file: the index in section.files, else
+// kNoPayload), and the padding to the file alignment. Empty on success.
 template <class Emit>
 std::string ForEachChunk(const std::vector<uint8_t>& image, const ResourceSection& section,
                          const SectionPlace& place, Emit emit) {
     uint64_t at = 0;
     std::string problem;
-    auto put = [&](const uint8_t* bytes, size_t size) {
-        if (problem.empty()) problem = emit(bytes, size);
+    auto put = [&](const uint8_t* bytes, size_t size, size_t file = kNoPayload) {
+        if (problem.empty()) problem = emit(bytes, size, file);
         at += size;
     };
     static const uint8_t zeros[4096] = {};
@@ -59,7 +63,8 @@ std::string ForEachChunk(const std::vector<uint8_t>& image, const ResourceSectio
     put(image.data(), image.size());
     put(section.head.data(), section.head.size());
     std::vector<uint8_t> buffer(1 << 20);
-    for (const ResourceData& file : section.files) {
+    for (size_t index = 0; index < section.files.size(); ++index) {
+        const ResourceData& file = section.files[index];
         padTo(uint64_t(place.fileOffset) + file.offset);
         if (!problem.empty()) return problem;
         int in = open(file.sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -71,7 +76,7 @@ std::string ForEachChunk(const std::vector<uint8_t>& image, const ResourceSectio
             else if (uint64_t(n) > left) problem = file.sourcePath + " grew while the installer was built";
             else if (n == 0 && left) problem = file.sourcePath + " shrank while the installer was built";
             else if (n == 0) break;
-            else put(buffer.data(), size_t(n)), left -= uint64_t(n);
+            else put(buffer.data(), size_t(n), index), left -= uint64_t(n);
         }
         close(in);
     }
@@ -81,21 +86,41 @@ std::string ForEachChunk(const std::vector<uint8_t>& image, const ResourceSectio
 }
 
 // The payloads are copied here rather than handed to the linker: GNU ld computes the image
-// checksum two bytes per read call, about 7 s of CPU for 200 MiB. The checksum sits in the
-// header, so a first pass sums the bytes and the second writes them.
-std::string WriteInstaller(const std::string& path, std::vector<uint8_t> image, const ResourceSection& section,
+// checksum two bytes per read call, about 7 s of CPU for 200 MiB. The image checksum sits in
+// the header, so a first pass sums the bytes and the second writes them. The first pass also
+// computes each payload's CRC-32C without reading it again: the checksum list's entries are
+// summed as zeros, filled in after the pass and added to the sum then. The second pass
+// computes them once more, so a payload changed in between fails the build instead of making
+// an installer that reports itself damaged.
+std::string WriteInstaller(const std::string& path, std::vector<uint8_t> image, ResourceSection section,
                            const SectionPlace& place, BackgroundSha256* sha) {
+    uint8_t* const list = section.head.data() + section.checksumListAt;
+    for (const ResourceData& file : section.files) {
+        if (file.checksumSlot < 0) continue;
+        if (uint64_t(SETUP_CHECKSUM_SIZE) * (unsigned(file.checksumSlot) + 1ull) > section.checksumListSize)
+            return "no room in the checksum list for " + file.sourcePath;
+        StoreChecksum(list, unsigned(file.checksumSlot), 0);
+    }
     PeChecksum checksum;
-    std::string problem = ForEachChunk(image, section, place, [&](const uint8_t* bytes, size_t size) {
+    std::vector<uint32_t> crcs(section.files.size(), 0), written(section.files.size(), 0);
+    std::string problem = ForEachChunk(image, section, place, [&](const uint8_t* bytes, size_t size, size_t file) {
         checksum.Add(bytes, size);
+        if (file != kNoPayload) crcs[file] = Crc32c(crcs[file], bytes, unsigned(size));
         return std::string();
     });
     if (!problem.empty()) return problem;
+    for (size_t i = 0; i < section.files.size(); ++i) {
+        const int slot = section.files[i].checksumSlot;
+        if (slot < 0) continue;
+        StoreChecksum(list, unsigned(slot), crcs[i]);
+        checksum.Amend(list + SETUP_CHECKSUM_SIZE * unsigned(slot), SETUP_CHECKSUM_SIZE);
+    }
     const uint32_t sum = checksum.Finish();
     for (int i = 0; i < 4; ++i) image[place.checksumAt + i] = uint8_t(sum >> (8 * i));
     int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) return "cannot write " + path + ": " + std::strerror(errno);
-    problem = ForEachChunk(image, section, place, [&](const uint8_t* bytes, size_t size) {
+    problem = ForEachChunk(image, section, place, [&](const uint8_t* bytes, size_t size, size_t file) {
+        if (file != kNoPayload) written[file] = Crc32c(written[file], bytes, unsigned(size));
         for (size_t done = 0; done < size;) {
             ssize_t n = write(out, bytes + done, size - done);
             if (n < 0 && errno == EINTR) continue;
@@ -106,6 +131,8 @@ std::string WriteInstaller(const std::string& path, std::vector<uint8_t> image, 
         return std::string();
     });
     if (close(out) != 0 && problem.empty()) problem = "cannot write " + path + ": " + std::strerror(errno);
+    for (size_t i = 0; i < section.files.size() && problem.empty(); ++i)
+        if (written[i] != crcs[i]) problem = section.files[i].sourcePath + " changed while the installer was built";
     return problem;
 }
 
@@ -317,7 +344,8 @@ std::string CollectResources(const Kit& kit, const std::string& windres, const P
     const std::string xml = ApplicationManifest(p);
     manifest.bytes.assign(xml.begin(), xml.end());
     items->push_back(std::move(manifest));
-    for (const PackageFile& f : p.files) {
+    for (size_t i = 0; i < p.files.size(); ++i) {
+        const PackageFile& f = p.files[i];
         if (f.source.empty()) continue;
         ResourceItem item;
         item.type.number = SETUP_PAYLOAD_TYPE;
@@ -326,8 +354,17 @@ std::string CollectResources(const Kit& kit, const std::string& windres, const P
         item.language = SETUP_LANGUAGE;
         item.sourcePath = f.source;
         item.sourceSize = f.size;
+        item.checksumSlot = int(i);
         items->push_back(std::move(item));
     }
+    // Room for every file's entry; WriteSetupImage fills them in while it reads the payloads.
+    ResourceItem list;
+    list.type.number = SETUP_CHECKSUMS_TYPE;
+    list.name.number = SETUP_CHECKSUMS_ID;
+    list.language = SETUP_LANGUAGE;
+    list.bytes.assign(SETUP_CHECKSUM_SIZE * p.files.size(), 0);
+    list.checksumList = true;
+    items->push_back(std::move(list));
     return "";
 }
 
@@ -341,6 +378,6 @@ std::string WriteSetupImage(const Kit& kit, std::vector<ResourceItem> items, con
     std::string problem = PlanLastSection(image, &place);
     if (problem.empty()) problem = LayOutResources(&items, place.rva, &section);
     if (problem.empty()) problem = AddResourceSection(&image, place, section.size);
-    if (problem.empty()) problem = WriteInstaller(path, std::move(image), section, place, sha);
+    if (problem.empty()) problem = WriteInstaller(path, std::move(image), std::move(section), place, sha);
     return problem;
 }

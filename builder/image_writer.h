@@ -42,12 +42,13 @@ std::string ResourceScript(const Package& p, const std::string& tmpl);
 std::string ApplicationManifest(const Package& p);
 
 // Compiles the package's resources with windres in scratch and gathers them with the shared
-// ones, the application manifest and one payload per file that has a source. Empty on success.
+// ones, the application manifest, one payload per file that has a source, and the checksum
+// list with room for every file's entry. Empty on success.
 std::string CollectResources(const Kit& kit, const std::string& windres, const Package& p,
                              const std::string& scratch, std::vector<ResourceItem>* items);
 
-// Writes the stub with these resources to path; the digest of what was written goes to sha
-// when given. Empty on success.
+// Writes the stub with these resources to path, each payload's CRC-32C in its entry of the
+// checksum list; the digest of what was written goes to sha when given. Empty on success.
 std::string WriteSetupImage(const Kit& kit, std::vector<ResourceItem> items, const std::string& path,
                             BackgroundSha256* sha);
 

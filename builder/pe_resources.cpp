@@ -140,8 +140,13 @@ std::string LayOutResources(std::vector<ResourceItem>* itemsIn, uint32_t section
             itemName[n] = uint32_t(offset), offset += 2 + 2 * items[names[n].first].name.name.size();
     // Data held in memory first, then the payload files, each on 8 bytes as resource compilers do.
     std::vector<uint64_t> dataAt(items.size());
+    section->checksumListAt = section->checksumListSize = 0;
     for (size_t i = 0; i < items.size(); ++i)
-        if (items[i].sourcePath.empty()) offset = Align(offset, 8), dataAt[i] = offset, offset += items[i].bytes.size();
+        if (items[i].sourcePath.empty()) {
+            offset = Align(offset, 8), dataAt[i] = offset, offset += items[i].bytes.size();
+            if (items[i].checksumList)
+                section->checksumListAt = uint32_t(dataAt[i]), section->checksumListSize = uint32_t(items[i].bytes.size());
+        }
     const uint64_t headSize = offset;
     section->files.clear();
     for (size_t i = 0; i < items.size(); ++i)
@@ -151,7 +156,7 @@ std::string LayOutResources(std::vector<ResourceItem>* itemsIn, uint32_t section
             offset += items[i].sourceSize;
             // 2 GiB leaves every RVA and size a plain 32-bit number the loader can address.
             if (offset > 0x7FFFFFFFull - sectionRva) return "the resources do not fit into one image";
-            section->files.push_back({uint32_t(dataAt[i]), items[i].sourcePath, items[i].sourceSize});
+            section->files.push_back({uint32_t(dataAt[i]), items[i].sourcePath, items[i].sourceSize, items[i].checksumSlot});
         }
     section->size = uint32_t(offset);
 
@@ -279,6 +284,10 @@ void PeChecksum::Add(const uint8_t* bytes, size_t size) {
     if (i < size) pendingByte_ = bytes[i];
     sum_ = sum;
     length_ += size;
+}
+
+void PeChecksum::Amend(const uint8_t* bytes, size_t size) {
+    for (size_t i = 0; i + 1 < size; i += 2) sum_ += uint32_t(bytes[i]) | uint32_t(bytes[i + 1]) << 8;
 }
 
 uint32_t PeChecksum::Finish() const {

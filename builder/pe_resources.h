@@ -20,6 +20,8 @@ struct ResourceItem {
     std::vector<uint8_t> bytes;
     std::string sourcePath;  // when set, the data is this file's first sourceSize bytes
     uint64_t sourceSize = 0;
+    int checksumSlot = -1;      // a payload: the entry of the checksum list that gets its checksum
+    bool checksumList = false;  // the checksum list, its bytes room for the entries
 };
 
 // Appends the resources of a compiled resource file (windres -O res). Empty on success.
@@ -30,12 +32,15 @@ struct ResourceData {
     uint32_t offset = 0;
     std::string sourcePath;
     uint64_t size = 0;
+    int checksumSlot = -1;
 };
 
 struct ResourceSection {
     std::vector<uint8_t> head;        // the directory tree and all data held in memory
     std::vector<ResourceData> files;  // then these, in rising offsets, each 8-byte aligned
     uint32_t size = 0;                // the whole section
+    // Where the checksum list's bytes lie in head (8-byte aligned), and how many; 0 without one.
+    uint32_t checksumListAt = 0, checksumListSize = 0;
 };
 
 // Lays out the section as it will be loaded at sectionRva: sorted as the loader's binary
@@ -59,6 +64,9 @@ std::string AddResourceSection(std::vector<uint8_t>* image, const SectionPlace& 
 class PeChecksum {
 public:
     void Add(const uint8_t* bytes, size_t size);
+    // Counts bytes that Add took as zeros, at an even offset of the file and an even count:
+    // the sum of 16-bit words does not depend on when a word is added.
+    void Amend(const uint8_t* bytes, size_t size);
     uint32_t Finish() const;
 
 private:

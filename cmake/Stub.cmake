@@ -1,9 +1,9 @@
 # The stub's compiled code and the kit mkinstaller builds every Setup.exe from.
 
-# -fomit-frame-pointer: GCC keeps the frame pointer on this target even at -Os; the stub has
-# no unwinding that needs it, and its code has to fit the sectors before the resource section.
+# -fomit-frame-pointer: GCC keeps the frame pointer on this target even at -Os; nothing unwinds
+# the stub's stack, and its code has to fit the sectors before the resource section.
 set(SETUP_STUB_COMPILE_OPTIONS
-    -Os -fomit-frame-pointer -ffreestanding -fno-exceptions -fno-rtti
+    -Os -fomit-frame-pointer -flto -ffreestanding -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
     -fno-threadsafe-statics -fno-ident)
 
@@ -12,8 +12,11 @@ set(SETUP_STUB_COMPILE_OPTIONS
 # 35 KiB of overhead for the sample instead of 16). Speed needs only the payload on a page
 # boundary, where the loader maps it instead of copying it (measured: a 200 MB resource written
 # 2.2x faster); mkinstaller puts the resource section there (builder/pe_resources.cpp).
+# Link-time optimisation, with unused sections dropped, takes about 750 bytes off the code:
+# room for the payload check while the stub stays within 8 KiB, so the resource section still
+# starts right behind it, on the 4 KiB file offset, without 4 KiB of padding before it.
 set(SETUP_STUB_LINK_OPTIONS
-    -nostdlib -s
+    -Os -flto -Wl,--gc-sections -nostdlib -s
     -Wl,-e,_SetupMain@0
     -Wl,--subsystem,windows:4.0
     -Wl,--major-os-version,4 -Wl,--minor-os-version,0
@@ -42,16 +45,18 @@ function(add_floor name)
     target_link_libraries(setup_${name} PUBLIC setup_options ${FLOOR_BELOW})
 endfunction()
 
-add_floor(rules SOURCES rules/text.cpp rules/rules.cpp)
+add_floor(rules SOURCES rules/text.cpp rules/rules.cpp rules/checksum.cpp)
 add_floor(state SOURCES state/setup_state.cpp state/memory.cpp BELOW setup_rules)
-add_floor(engine SOURCES engine/system_dlls.cpp engine/manifest.cpp engine/install_folder.cpp engine/extract.cpp
+add_floor(engine SOURCES engine/system_dlls.cpp engine/manifest.cpp engine/install_folder.cpp engine/payload.cpp
+    engine/verify.cpp engine/extract.cpp
     BELOW setup_state)
 add_floor(dialogs SOURCES dialogs/welcome.cpp dialogs/replace.cpp dialogs/folder.cpp dialogs/browser.cpp
     dialogs/progress.cpp BELOW setup_engine)
 add_floor(setup SOURCES setup/setup_main.cpp BELOW setup_dialogs)
-# The compiler must not turn these loops back into calls to memset and memcpy.
+# The compiler must not turn these loops back into calls to memset and memcpy, not even at
+# link time.
 set_source_files_properties(state/memory.cpp PROPERTIES
-    COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
+    COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns;-fno-lto")
 set(SETUP_STUB_OBJECTS $<TARGET_OBJECTS:setup_rules> $<TARGET_OBJECTS:setup_state> $<TARGET_OBJECTS:setup_engine>
     $<TARGET_OBJECTS:setup_dialogs> $<TARGET_OBJECTS:setup_setup>)
 

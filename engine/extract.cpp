@@ -3,6 +3,7 @@
 
 #include "ids.h"
 #include "manifest.h"
+#include "payload.h"
 #include "rules.h"
 #include "setup_state.h"
 #include "text.h"
@@ -13,17 +14,6 @@ static const unsigned kTargetCapacity = SETUP_MESSAGE_CAPACITY;
 static void FailCannotWrite(HWND owner, const char* fileName, char* work) {
     FormatMessageText(IDS_CANNOT_WRITE, work, kTargetCapacity, SetupState.InstallDir, fileName);
     FailSetup(work, owner);
-}
-
-static const void* FindPayload(const char* resourceName, DWORD* size) {
-    HMODULE module = GetModuleHandleA(0);
-    if (module == 0) return 0;
-    HRSRC found = FindResourceA(module, resourceName, MAKEINTRESOURCEA(SETUP_PAYLOAD_TYPE));
-    if (found == 0) return 0;
-    *size = SizeofResource(module, found);
-    HGLOBAL loaded = LoadResource(module, found);
-    if (loaded == 0) return 0;
-    return LockResource(loaded);
 }
 
 // Writes the payload to target through a file of its own beside it; false, with the old
@@ -57,12 +47,7 @@ static bool ReplaceWithPayload(const char* target, const void* payload, DWORD si
 void ExtractFile(HWND owner, const char* fileName) {
     char work[kTargetCapacity];
     DWORD size = 0;
-    const void* payload = 0;
-    if (MapResourceName(fileName, work, sizeof work)) payload = FindPayload(work, &size);
-    if (payload == 0) {
-        FormatMessageText(IDS_FILE_MISSING, work, sizeof work, fileName);
-        FailSetup(work, owner);
-    }
+    const void* payload = FindPayload(owner, fileName, &size);
 
     FormatMessageText(IDS_WRITING, work, sizeof work, fileName);
     SendDlgItemMessageA(owner, IDC_PROGRESS_TEXT, WM_SETTEXT, 0, (LPARAM)work);

@@ -35,8 +35,11 @@ int main(int argc, char** argv) {
     }
     SIZE_T peakKiB = 0;
     bool welcomeDone = false, folderDone = false;
-    // When each dialog was first seen, for the log: where the time of a run goes.
-    double welcomeAt = 0, folderAt = 0, progressAt = 0, progressGoneAt = 0;
+    // When each dialog was first seen, for the log: where the time of a run goes. The first
+    // file (Probe.exe in every bench package) appears only once every payload is verified:
+    // the wait for it bounds the check's time.
+    double welcomeAt = 0, folderAt = 0, progressAt = 0, progressGoneAt = 0, firstFileAt = 0;
+    const std::string firstFile = ours ? std::string(argv[3]) + "\\Probe.exe" : "";
     // Polled every millisecond: the peak working set of the last moments may escape.
     while (installer.Running() && NowMs() - start < 600000) {
         PROCESS_MEMORY_COUNTERS counters = {};
@@ -60,6 +63,8 @@ int main(int argc, char** argv) {
             const bool progress = FindWindowOf(installer, IsProgressDialog) != 0;
             if (progressAt == 0 && progress) progressAt = NowMs() - start;
             if (progressAt != 0 && !progress && progressGoneAt == 0) progressGoneAt = NowMs() - start;
+            if (progressAt != 0 && firstFileAt == 0 && GetFileAttributesA(firstFile.c_str()) != INVALID_FILE_ATTRIBUTES)
+                firstFileAt = NowMs() - start;
             if (HWND box = FindWindowOf(installer, IsMessageBox)) {
                 std::fprintf(stderr, "message: %s\n", MessageBoxText(box).value_or("").c_str());
                 PostCommand(box, IDOK);
@@ -70,8 +75,8 @@ int main(int argc, char** argv) {
     const double end = NowMs();
     long code = installer.WaitExit(0);
     if (ours)
-        std::fprintf(stderr, "ms: welcome %.1f folder %.1f progress %.1f to %.1f exit %.1f\n", welcomeAt,
-                     folderAt, progressAt, progressGoneAt, end - start);
+        std::fprintf(stderr, "ms: welcome %.1f folder %.1f progress %.1f to %.1f exit %.1f first_file %.1f\n",
+                     welcomeAt, folderAt, progressAt, progressGoneAt, end - start, firstFileAt);
     std::printf("%.1f %lu %ld\n", end - start, (unsigned long)peakKiB, code);
     return code == -1 ? 4 : 0;
 }

@@ -64,7 +64,7 @@ TEST_F(Extraction, AReadOnlyTargetCannotBeWritten) {
     DeleteFileA((folder + "\\Probe.exe").c_str());
 }
 
-TEST_F(Extraction, AListedFileWithoutPayloadStopsTheSetupThere) {
+TEST_F(Extraction, AListedFileWithoutPayloadStopsTheSetupBeforeAnyFileIsWritten) {
     std::string folder = scratch_ + "\\NoPayload";
     Start("no_payload");
     AcceptWelcome();
@@ -73,9 +73,27 @@ TEST_F(Extraction, AListedFileWithoutPayloadStopsTheSetupThere) {
     ASSERT_NE(progress, nullptr);
     ExpectSetupFails("Ошибка: Нет 'missing.txt'\nВозможно поврежден Setup.exe.", progress,
                   "Установка - NoPayload");
-    ExpectFilesIn(folder, {{"first.txt", PackageSourcePath("first.txt")}});
-    EXPECT_FALSE(FileExists(folder + "\\missing.txt"));
-    EXPECT_FALSE(FileExists(folder + "\\third.txt"));
+    // The payloads are all looked for before the first is written.
+    for (const char* file : {"first.txt", "missing.txt", "third.txt"})
+        EXPECT_FALSE(FileExists(folder + "\\" + file)) << file;
+}
+
+TEST_F(Extraction, ADamagedPackageIsReportedAndWritesNoFile) {
+    // The probe package: its last file's payload with one byte inverted, its checksum list
+    // left out, one entry short, one entry too many.
+    for (const char* package : {"flipped_byte", "no_checksums", "checksums_short", "checksums_long"}) {
+        SCOPED_TRACE(package);
+        const std::string folder = scratch_ + "\\" + package;
+        Start(package);
+        AcceptWelcome();
+        ChooseFolder(folder);
+        HWND progress = Await(IsProgressDialog, "progress dialog");
+        ASSERT_NE(progress, nullptr);
+        ExpectSetupFails("Ошибка: Setup.exe поврежден", progress, kCaption);
+        // Not even the files before the damaged one.
+        for (const char* file : {"Probe.exe", "data.bin", "Sub\\Data File-1.txt", "Sub\\Deep\\note.txt"})
+            EXPECT_FALSE(FileExists(folder + "\\" + file)) << file;
+    }
 }
 
 TEST_F(Extraction, AFullDiskFailsAndKeepsAnEarlierFileWhole) {

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "checksum.h"
+#include "package_format.h"
 #include "rules.h"
 #include "text.h"
 
@@ -55,6 +57,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<char> read(data + 1, data + size);
     if (!read.empty()) TerminateReadText(read.data(), (unsigned)read.size(), capacity);
+
+    // Any cut gives the value of the whole, by either way; the list finds an entry only where
+    // one was stored, and never reads past its size.
+    const unsigned length = unsigned(size - 1), cut = length ? data[0] % (length + 1) : 0;
+    const unsigned crc = Crc32cByTable(0, data + 1, length);
+    if (Crc32c(Crc32c(0, data + 1, cut), data + 1 + cut, length - cut) != crc) __builtin_trap();
+    if (Crc32cInstructionAvailable() && Crc32cByInstruction(0, data + 1, length) != crc) __builtin_trap();
+    std::vector<unsigned char> list(data + 1, data + size);
+    const unsigned entries = length / SETUP_CHECKSUM_SIZE;
+    if (entries > 0) {
+        StoreChecksum(list.data(), entries - 1, Crc32c(0, data, cut));
+        if (!PayloadMatchesChecksum(list.data(), length, entries - 1, data, cut)) __builtin_trap();
+    }
+    if (PayloadMatchesChecksum(list.data(), length, entries, data, size)) __builtin_trap();
+    if (ChecksumListHolds(length, entries) != (length % SETUP_CHECKSUM_SIZE == 0)) __builtin_trap();
 
     g_entries = 0;
     char entry[8];

@@ -2,15 +2,19 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "checksum.h"
 #include "codepage.h"
 #include "image_writer.h"
 #include "package.h"
+#include "package_format.h"
 #include "rules.h"
 
 namespace {
@@ -18,12 +22,40 @@ namespace {
 const char kUsage[] =
     "usage: mkbroken -o Setup.exe --kit DIR [--product NAME] [--main FILE] [--notice TEXTFILE] [--source DIR]\n"
     "                [--folder F]... [--file ENTRY[=PATH]]... [--no-payload ENTRY]... [--drop TYPE:ID]...\n"
+    "                [--flip-byte ENTRY] [--no-checksums] [--checksum-count N]\n"
     "The notice is stored byte for byte; an entry named by --no-payload is listed without its bytes;\n"
-    "--drop removes a shared resource (e.g. 5:13, the progress dialog).\n";
+    "--drop removes a shared resource (e.g. 5:13, the progress dialog); --flip-byte stores the\n"
+    "entry's payload with its middle byte inverted and the checksum of the intact file;\n"
+    "--no-checksums leaves the checksum list out; --checksum-count gives it N entries.\n";
 
 int Fail(const std::string& problem) {
     std::fprintf(stderr, "mkbroken: %s\n%s", problem.c_str(), kUsage);
     return 2;
+}
+
+// Damage the checksum cannot miss: the payload comes from a copy of the file with one byte
+// inverted, while the checksum list keeps the intact file's entry. Empty on success.
+std::string FlipPayloadByte(const Package& p, std::string entry, const std::string& scratch,
+                            std::vector<ResourceItem>* items) {
+    for (char& c : entry)
+        if (c == '/') c = '\\';
+    ResourceItem* list = nullptr;
+    for (ResourceItem& item : *items)
+        if (item.checksumList) list = &item;
+    for (ResourceItem& item : *items) {
+        if (item.checksumSlot < 0 || p.files[size_t(item.checksumSlot)].entry != entry) continue;
+        std::string bytes;
+        if (!ReadWhole(item.sourcePath, &bytes) || bytes.empty()) return "cannot flip a byte of " + item.sourcePath;
+        if (!list || list->bytes.size() < SETUP_CHECKSUM_SIZE * (size_t(item.checksumSlot) + 1))
+            return "no checksum list entry for " + entry;
+        StoreChecksum(list->bytes.data(), unsigned(item.checksumSlot), Crc32c(0, bytes.data(), unsigned(bytes.size())));
+        bytes[bytes.size() / 2] = char(~bytes[bytes.size() / 2]);
+        item.sourcePath = scratch + "/flipped";
+        if (!(std::ofstream(item.sourcePath, std::ios::binary) << bytes)) return "cannot write " + item.sourcePath;
+        item.checksumSlot = -1;
+        return "";
+    }
+    return "--flip-byte " + entry + ": no such payload";
 }
 
 }  // namespace
@@ -33,8 +65,15 @@ int main(int argc, char** argv) {
     std::string output, source = ".", kitDir;
     std::vector<std::string> noPayload, fileArgs;
     std::vector<std::pair<unsigned, unsigned>> drops;
+    std::string flipped;
+    bool noChecksums = false;
+    long checksumCount = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--no-checksums") {
+            noChecksums = true;
+            continue;
+        }
         if (i + 1 >= argc) return Fail("missing value after " + a);
         const std::string v = argv[++i];
         if (a == "-o") output = v;
@@ -45,6 +84,8 @@ int main(int argc, char** argv) {
         else if (a == "--folder") p.folders.push_back(v);
         else if (a == "--file") fileArgs.push_back(v);
         else if (a == "--no-payload") noPayload.push_back(v);
+        else if (a == "--flip-byte") flipped = v;
+        else if (a == "--checksum-count") checksumCount = std::strtol(v.c_str(), nullptr, 10);
         else if (a == "--notice") {
             if (!ReadWhole(v, &p.notice)) return Fail("cannot read " + v);
         } else if (a == "--drop") {
@@ -88,6 +129,15 @@ int main(int argc, char** argv) {
     if (problem.empty() && !mkdtemp(scratch.data())) problem = "cannot make a temporary folder";
     std::vector<ResourceItem> items;
     if (problem.empty()) problem = CollectResources(kit, windres, p, scratch, &items);
+    if (problem.empty() && !flipped.empty()) problem = FlipPayloadByte(p, flipped, scratch, &items);
+    for (ResourceItem& item : items) {
+        if (item.checksumList && checksumCount >= 0) item.bytes.resize(SETUP_CHECKSUM_SIZE * size_t(checksumCount), 0);
+        // A payload whose entry is gone gets none.
+        if (noChecksums || (checksumCount >= 0 && item.checksumSlot >= checksumCount)) item.checksumSlot = -1;
+    }
+    if (noChecksums)
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].checksumList) items.erase(items.begin() + long(i--));
     for (const auto& [type, id] : drops)
         for (size_t i = 0; i < items.size(); ++i)
             if (!items[i].type.isName && items[i].type.number == type && !items[i].name.isName &&

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "app_manifest.h"
+#include "bitwise_crc32c.h"
 #include "ids.h"
 #include "pe_image.h"
 
@@ -356,23 +358,41 @@ TEST_F(SetupImage, TheApplicationManifestAsksForAdministratorsTheWindowsVersions
                                                             {"language", "*"}}));
 }
 
+// The sample's files in list order: payload name and source.
+const std::pair<const char16_t*, std::string> kPayloads[] = {
+    {u"ORVANTA_EXE", ORVANTA_EXE},
+    {u"ORVANTA_HTM", SAMPLE_DIR "/files/Orvanta.htm"},
+    {u"ORVANTA_JPG", SAMPLE_DIR "/files/Orvanta.jpg"},
+    {u"UNINST_BAT", SAMPLE_DIR "/files/Uninst.bat"},
+    {u"README_TXT", SAMPLE_DIR "/files/Readme.txt"},
+};
+
 TEST_F(SetupImage, EveryListedFileHasItsExactBytesUnderItsMappedName) {
-    const std::pair<const char16_t*, std::string> payloads[] = {
-        {u"ORVANTA_EXE", ORVANTA_EXE},
-        {u"ORVANTA_HTM", SAMPLE_DIR "/files/Orvanta.htm"},
-        {u"ORVANTA_JPG", SAMPLE_DIR "/files/Orvanta.jpg"},
-        {u"UNINST_BAT", SAMPLE_DIR "/files/Uninst.bat"},
-        {u"README_TXT", SAMPLE_DIR "/files/Readme.txt"},
-    };
-    size_t rcdata = 0;
-    for (const ResourceEntry& e : image.resources) rcdata += e.type == SETUP_PAYLOAD_TYPE;
-    EXPECT_EQ(rcdata, 5u);
-    for (const auto& [name, path] : payloads) {
+    size_t named = 0, numbered = 0;
+    for (const ResourceEntry& e : image.resources)
+        if (e.type == SETUP_PAYLOAD_TYPE) ++(e.id.isName ? named : numbered);
+    EXPECT_EQ(named, 5u);
+    EXPECT_EQ(numbered, 1u) << "raw data under a number: only the checksum list";
+    for (const auto& [name, path] : kPayloads) {
         const ResourceEntry* entry = image.Find(SETUP_PAYLOAD_TYPE, name);
         ASSERT_NE(entry, nullptr) << path;
         std::vector<uint8_t> bytes = ReadFileBytes(path);
         ASSERT_FALSE(bytes.empty()) << path;
         EXPECT_TRUE(entry->bytes == bytes) << path;
+    }
+}
+
+TEST_F(SetupImage, TheChecksumListHoldsEachFilesCrc32cInListOrder) {
+    const ResourceEntry* list = image.Find(SETUP_CHECKSUMS_TYPE, SETUP_CHECKSUMS_ID);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->language, SETUP_LANGUAGE);
+    ASSERT_EQ(list->bytes.size(), std::size(kPayloads) * SETUP_CHECKSUM_SIZE);
+    for (size_t i = 0; i < std::size(kPayloads); ++i) {
+        std::vector<uint8_t> bytes = ReadFileBytes(kPayloads[i].second);
+        ASSERT_FALSE(bytes.empty()) << kPayloads[i].second;
+        const uint8_t* entry = &list->bytes[SETUP_CHECKSUM_SIZE * i];
+        const uint32_t stored = entry[0] | entry[1] << 8 | entry[2] << 16 | uint32_t(entry[3]) << 24;
+        EXPECT_EQ(stored, BitwiseCrc32c(bytes.data(), bytes.size())) << kPayloads[i].second;
     }
 }
 

@@ -1,0 +1,142 @@
+// Payload checksums: CRC-32C by table and by instruction against known values and the bitwise definition, and the checksum list.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bitwise_crc32c.h"
+#include "checksum.h"
+#include "package_format.h"
+
+namespace {
+
+std::vector<uint8_t> Noise(size_t size) {
+    std::vector<uint8_t> bytes(size);
+    uint32_t state = 12345;
+    for (uint8_t& b : bytes) state = state * 1103515245u + 12345u, b = uint8_t(state >> 16);
+    return bytes;
+}
+
+// The lanes of the instruction path are 8,192 bytes, three at a time; these lengths cross
+// every boundary of that and of the table's 8-byte steps.
+const size_t kLengths[] = {0,     1,     3,     4,     5,     7,     8,     9,     31,    64,
+                           8191,  8192,  8193,  24575, 24576, 24577, 24580, 24583, 49151, 49152,
+                           49153, 73728, 73735, 100000};
+
+struct Way {
+    const char* name;
+    unsigned (*crc)(unsigned, const void*, unsigned);
+};
+const Way kWays[] = {{"Crc32c", Crc32c}, {"Crc32cByTable", Crc32cByTable}, {"Crc32cByInstruction", Crc32cByInstruction}};
+
+// Every way that runs on this processor.
+std::vector<Way> Ways() {
+    std::vector<Way> ways;
+    for (const Way& w : kWays)
+        if (w.crc != Crc32cByInstruction || Crc32cInstructionAvailable()) ways.push_back(w);
+    return ways;
+}
+
+TEST(Crc32c, GivesTheKnownValues) {
+    std::vector<uint8_t> up(32), down(32);
+    for (int i = 0; i < 32; ++i) up[i] = uint8_t(i), down[i] = uint8_t(31 - i);
+    const std::string digits = "123456789";
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        uint32_t crc;
+    } cases[] = {
+        {"nothing", {}, 0},
+        {"the digits 1 to 9", std::vector<uint8_t>(digits.begin(), digits.end()), 0xE3069283u},
+        {"32 zero bytes", std::vector<uint8_t>(32, 0x00), 0x8A9136AAu},
+        {"32 bytes 0xFF", std::vector<uint8_t>(32, 0xFF), 0x62A8AB43u},
+        {"bytes 0 to 31", up, 0x46DD794Eu},
+        {"bytes 31 down to 0", down, 0x113FDB5Cu},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BitwiseCrc32c(c.bytes.data(), c.bytes.size()), c.crc) << c.what;
+        for (const Way& w : Ways())
+            EXPECT_EQ(w.crc(0, c.bytes.data(), unsigned(c.bytes.size())), c.crc) << w.name << ": " << c.what;
+    }
+}
+
+TEST(Crc32c, EveryLengthAndStartGivesTheBitwiseValue) {
+    const std::vector<uint8_t> noise = Noise(100000 + 8);
+    for (size_t length : kLengths)
+        for (size_t start : {0, 1, 3}) {
+            const uint8_t* bytes = noise.data() + start;
+            const uint32_t want = BitwiseCrc32c(bytes, length);
+            for (const Way& w : Ways())
+                EXPECT_EQ(w.crc(0, bytes, unsigned(length)), want) << w.name << " length " << length << " start " << start;
+        }
+}
+
+TEST(Crc32c, ChunksInAnyCutsGiveTheValueOfTheWhole) {
+    const std::vector<uint8_t> noise = Noise(100000);
+    const uint32_t whole = BitwiseCrc32c(noise.data(), noise.size());
+    const std::vector<std::vector<size_t>> cuts = {
+        {1}, {7}, {8191, 8192}, {24575}, {24576, 49152}, {3, 5, 99990}, {50000}, {99999},
+        {100, 200, 300, 24676, 24677, 73000},
+    };
+    for (const std::vector<size_t>& at : cuts)
+        for (const Way& w : Ways()) {
+            unsigned crc = 0;
+            size_t from = 0;
+            for (size_t to : at) crc = w.crc(crc, noise.data() + from, unsigned(to - from)), from = to;
+            crc = w.crc(crc, noise.data() + from, unsigned(noise.size() - from));
+            EXPECT_EQ(crc, whole) << w.name << " cut at " << at.front() << " and on";
+        }
+    // One byte at a time, the smallest chunks there are.
+    unsigned crc = 0;
+    for (size_t i = 0; i < 30000; ++i) crc = Crc32c(crc, &noise[i], 1);
+    EXPECT_EQ(crc, BitwiseCrc32c(noise.data(), 30000));
+}
+
+TEST(Crc32c, TheInstructionAndTheTableAgree) {
+    if (!Crc32cInstructionAvailable()) GTEST_SKIP() << "this processor has no SSE4.2 crc32 instruction";
+    const std::vector<uint8_t> noise = Noise(3 * 24576 + 64);
+    for (size_t length = 0; length < noise.size(); length += length < 64 ? 1 : 997)
+        ASSERT_EQ(Crc32cByInstruction(0, noise.data(), unsigned(length)), Crc32cByTable(0, noise.data(), unsigned(length)))
+            << "length " << length;
+}
+
+TEST(ChecksumList, HoldsExactlyOneEntryPerListedFile) {
+    const struct {
+        unsigned listSize, files;
+        bool whole;
+    } cases[] = {
+        {0, 0, true}, {SETUP_CHECKSUM_SIZE, 1, true}, {5 * SETUP_CHECKSUM_SIZE, 5, true},
+        {SETUP_CHECKSUM_SIZE, 0, false}, {SETUP_CHECKSUM_SIZE, 2, false}, {0, 1, false},
+        {SETUP_CHECKSUM_SIZE + 1, 1, false}, {2 * SETUP_CHECKSUM_SIZE - 1, 1, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChecksumListHolds(c.listSize, c.files), c.whole) << c.listSize << " bytes, " << c.files << " files";
+}
+
+TEST(ChecksumList, EachEntryMatchesItsOwnPayloadOnly) {
+    const std::vector<std::string> payloads = {"first", "", "third payload"};
+    // Exactly sized on the heap, a partial fourth entry after three: ASan flags any read past it.
+    const unsigned listSize = 3 * SETUP_CHECKSUM_SIZE + 2;
+    uint8_t* list = new uint8_t[listSize]();
+    for (unsigned i = 0; i < 3; ++i) StoreChecksum(list, i, Crc32c(0, payloads[i].data(), unsigned(payloads[i].size())));
+    for (unsigned i = 0; i < 3; ++i)
+        for (unsigned entry = 0; entry < 5; ++entry) {
+            const std::string& p = payloads[i];
+            EXPECT_EQ(PayloadMatchesChecksum(list, listSize, entry, p.data(), unsigned(p.size())), entry == i)
+                << "payload " << i << " entry " << entry;
+        }
+    std::string damaged = payloads[2];
+    damaged[4] ^= 0x20;
+    EXPECT_FALSE(PayloadMatchesChecksum(list, listSize, 2, damaged.data(), unsigned(damaged.size())));
+    delete[] list;
+}
+
+TEST(ChecksumList, EntriesAreLittleEndianAtTheirIndex) {
+    uint8_t list[3 * SETUP_CHECKSUM_SIZE] = {};
+    StoreChecksum(list, 1, 0x11223344u);
+    const uint8_t want[] = {0, 0, 0, 0, 0x44, 0x33, 0x22, 0x11, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(list, want, sizeof want), 0);
+}
+
+}  // namespace
