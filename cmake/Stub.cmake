@@ -39,7 +39,7 @@ function(add_floor name)
     target_link_libraries(setup_${name} PUBLIC setup_options ${FLOOR_BELOW})
 endfunction()
 
-add_floor(rules SOURCES rules/text.cpp rules/rules.cpp)
+add_floor(rules SOURCES rules/text.cpp rules/rules.cpp rules/unattended.cpp)
 add_floor(state SOURCES state/setup_state.cpp state/memory.cpp BELOW setup_rules)
 add_floor(engine SOURCES engine/system_dlls.cpp engine/manifest.cpp engine/install_folder.cpp engine/extract.cpp
     BELOW setup_state)
