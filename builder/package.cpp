@@ -241,7 +241,7 @@ struct Description {
 // Read: the lines of the description, sorted into keys and lists.
 void ParseDescription(Reader& r, const std::string& text, Description* d) {
     static const std::map<std::string, std::set<std::string>> known = {
-        {"package", {"productname", "mainprogram", "notice", "intro", "source", "codepage"}},
+        {"package", {"productname", "mainprogram", "notice", "intro", "source", "codepage", "unattended"}},
         {"version", {"version", "description", "copyright"}},
     };
     std::string section;
@@ -309,6 +309,17 @@ void CheckCodePage(Reader& r, Description& d) {
         else
             r.package->codePage = (unsigned)std::stoul(cp.value);
     }
+}
+
+// Unattended installs are the packager's choice; anything but a plain yes or no may be a typo
+// of either, and guessing would turn the switches on or off behind the packager's back.
+void CheckUnattended(Reader& r, Description& d) {
+    auto& pkg = d.keys["package"];
+    if (!pkg.count("unattended")) return;
+    const KeyLine& key = pkg["unattended"];
+    const std::string value = Lower(key.value);
+    if (value == "yes" || value == "no") r.package->unattended = value == "yes";
+    else r.Error(key.line, "Unattended " + Quote(key.value) + " must be yes or no");
 }
 
 // The product name (it names the install folder too), the main program and the welcome
@@ -547,6 +558,7 @@ void ReadPackage(const std::string& path, const std::string& greetingFormat, Pac
     Description d;
     ParseDescription(r, text, &d);
     CheckCodePage(r, d);
+    CheckUnattended(r, d);
     std::string mainProgram;
     int mainLine = 0;
     CheckNames(r, d, greetingFormat, &mainProgram, &mainLine);
