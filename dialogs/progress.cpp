@@ -1,8 +1,8 @@
 // The progress dialog: hosts the extraction and names each file while it is written.
 #include "dialogs.h"
 
-#include "extract.h"
 #include "ids.h"
+#include "install_files.h"
 #include "setup_state.h"
 
 INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
@@ -11,7 +11,7 @@ INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         // Posted, so the files are written only once the dialog is up and showing.
         PostMessageA(dialog, WM_COMMAND, ID_START_EXTRACTION, 0);
     } else if (message == WM_COMMAND && wParam == ID_START_EXTRACTION) {
-        ExtractAllFiles(dialog);
+        InstallFiles(dialog);
         EndDialog(dialog, 0);
     }
     return 0;
