@@ -17,7 +17,7 @@ const char* AfterName(const char* text, const char* name) {
     return text;
 }
 
-// An argument ends at the first blank outside double quotes: a quoted part of an unknown
+// An argument ends at the first blank outside double quotes: quoted text of an unknown
 // argument ("/X="a /S"") is not read as switches of its own.
 const char* ArgumentEnd(const char* p) {
     bool quoted = false;

@@ -23,10 +23,10 @@ struct SetupOptions {
 const char* SkipProgramName(const char* commandLine);
 
 // Reads the switches, separated by blanks, in any letter case; the last of a repeated one
-// wins, and /S and /P are one setting. Unknown ones are passed over, quoted parts whole.
-// /LOG=FILE takes one argument ("..." for a path with spaces). /D=FOLDER takes the rest of
-// the line, so it comes last; trailing blanks are dropped. A value is never cut: one that
-// does not fit is reported and left empty.
+// wins, and /S and /P are one setting. Unknown ones are passed over, blanks inside their
+// double quotes included. /LOG=FILE takes one argument ("..." for a path with spaces).
+// /D=FOLDER takes the rest of the line, so it comes last; trailing blanks are dropped. A
+// value is never cut: one that does not fit is reported and left empty.
 void ReadSetupOptions(const char* arguments, SetupOptions* options);
 
 // X:\... or \\server\share...: the only folders an unattended run installs into, since a
