@@ -245,6 +245,7 @@ std::string ResourceScript(const Package& p, const std::string& tmpl) {
     if (!p.productName.empty()) add(IDS_PRODUCT_NAME, p.productName);
     if (!p.mainProgram.empty()) add(IDS_MAIN_EXE, p.mainProgram);
     if (!p.notice.empty()) add(IDS_NOTICE, p.notice);
+    if (p.unattended) add(IDS_UNATTENDED, "1");
     for (size_t i = 0; i < p.folders.size(); ++i) add(unsigned(IDS_FIRST_SUBFOLDER + i), p.folders[i]);
     for (size_t i = 0; i < p.files.size(); ++i) add(unsigned(IDS_FIRST_FILE + i), p.files[i].entry);
     std::string script = tmpl;

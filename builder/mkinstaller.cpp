@@ -266,8 +266,9 @@ int main(int argc, char** argv) {
     }
     if (failed) return 2;
     if (o.check) {
-        std::printf("%s: %zu files, %llu payload bytes: the package is valid\n", package.productName.c_str(),
-                    package.files.size(), (unsigned long long)package.payloadBytes);
+        std::printf("%s: %zu files, %llu payload bytes, %s: the package is valid\n", package.productName.c_str(),
+                    package.files.size(), (unsigned long long)package.payloadBytes,
+                    package.unattended ? "unattended installs (/S, /P, /D=, /LOG=)" : "interactive only");
         return 0;
     }
     return Build(o, kit, package);

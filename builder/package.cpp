@@ -247,7 +247,7 @@ struct Description {
 void ParseDescription(Reader& r, const std::string& text, Description* d) {
     static const std::map<std::string, std::set<std::string>> known = {
         {"package", {"productname", "mainprogram", "notice", "intro", "source", "codepage", "executionlevel",
-                     "visualstyles"}},
+                     "visualstyles", "unattended"}},
         {"version", {"version", "description", "copyright"}},
     };
     std::string section;
@@ -317,27 +317,8 @@ void CheckCodePage(Reader& r, Description& d) {
     }
 }
 
-// What the application manifest asks for. Values are case-insensitive, as Windows reads the
-// manifest's; the manifest gets the spelling Windows documents.
-void CheckManifestKeys(Reader& r, Description& d) {
-    auto& pkg = d.keys["package"];
-    auto choose = [&](const char* key, const char* name, const std::vector<std::string>& allowed,
-                      const std::string& fallback) {
-        if (!pkg.count(key)) return fallback;
-        const KeyLine& given = pkg[key];
-        for (const std::string& value : allowed)
-            if (Lower(value) == Lower(given.value)) return value;
-        std::string list;
-        for (size_t i = 0; i < allowed.size(); ++i)
-            list += (i == 0 ? "" : i + 1 == allowed.size() ? " or " : ", ") + allowed[i];
-        r.Error(given.line, std::string(name) + " " + Quote(given.value) + " is not " + list);
-        return fallback;
-    };
-    r.package->executionLevel = choose("executionlevel", "ExecutionLevel",
-                                       {"requireAdministrator", "highestAvailable", "asInvoker"},
-                                       r.package->executionLevel);
-    r.package->visualStyles = choose("visualstyles", "VisualStyles", {"yes", "no"},
-                                     r.package->visualStyles ? "yes" : "no") == "yes";
+        {"package", {"productname", "mainprogram", "notice", "intro", "source", "codepage", "executionlevel",
+                     "visualstyles", "unattended"}},
 }
 
 // The product name (it names the install folder too), the main program and the welcome
@@ -578,6 +559,7 @@ void ReadPackage(const std::string& path, const std::string& greetingFormat, Pac
     ParseDescription(r, text, &d);
     CheckCodePage(r, d);
     CheckManifestKeys(r, d);
+    CheckUnattended(r, d);
     std::string mainProgram;
     int mainLine = 0;
     CheckNames(r, d, greetingFormat, &mainProgram, &mainLine);

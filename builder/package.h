@@ -29,6 +29,7 @@ struct Package {
     std::string version = "6.0", description, copyright;
     unsigned versionParts[4] = {6, 0, 0, 0};
     unsigned codePage = 1251;
+    bool unattended = false;  // the installer accepts /S, /P, /D= and /LOG=
     std::vector<std::string> folders;  // in creation order, with backslashes
     std::vector<PackageFile> files;    // the main program first
     uint64_t payloadBytes = 0;

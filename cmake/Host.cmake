@@ -107,5 +107,5 @@ if(SETUP_BUILD_TESTS)
     # the end-to-end groups: it runs a Wine session of its own beside theirs.
     add_test(NAME bench.smoke COMMAND "${PROJECT_SOURCE_DIR}/bench/run.sh" --small)
     set_tests_properties(bench.smoke PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
-        DEPENDS "e2e.WelcomeDialog;e2e.InstallFolder;e2e.Extraction;e2e.Sequence;e2e.Builder;e2e.Hardening;e2e.BadInput")
+        DEPENDS "e2e.WelcomeDialog;e2e.InstallFolder;e2e.Extraction;e2e.Sequence;e2e.Builder;e2e.Hardening;e2e.BadInput;e2e.Unattended")
 endif()

@@ -45,11 +45,12 @@ function(add_floor name)
     target_link_libraries(setup_${name} PUBLIC setup_options ${FLOOR_BELOW})
 endfunction()
 
-add_floor(rules SOURCES rules/text.cpp rules/rules.cpp rules/checksum.cpp)
+add_floor(rules SOURCES rules/text.cpp rules/rules.cpp rules/checksum.cpp rules/unattended.cpp)
 add_floor(state SOURCES state/setup_state.cpp state/memory.cpp BELOW setup_rules)
 add_floor(engine SOURCES engine/system_dlls.cpp engine/manifest.cpp engine/install_folder.cpp engine/payload.cpp
     engine/verify.cpp engine/extract.cpp
     BELOW setup_state)
+target_sources(setup_engine PRIVATE engine/install_files.cpp engine/command_line.cpp)
 add_floor(dialogs SOURCES dialogs/welcome.cpp dialogs/replace.cpp dialogs/folder.cpp dialogs/browser.cpp
     dialogs/progress.cpp BELOW setup_engine)
 add_floor(setup SOURCES setup/setup_main.cpp BELOW setup_dialogs)

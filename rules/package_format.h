@@ -4,7 +4,8 @@
 
 /*
  * A package is nothing but resources of the installer's own image, all tagged SETUP_LANGUAGE:
- *   - the manifest in the string table: IDS_PRODUCT_NAME, IDS_MAIN_EXE, IDS_NOTICE, the
+ *   - the manifest in the string table: IDS_PRODUCT_NAME, IDS_MAIN_EXE, IDS_NOTICE,
+ *     IDS_UNATTENDED (present only when the package accepts the unattended switches), the
  *     subfolders from IDS_FIRST_SUBFOLDER on and the files from IDS_FIRST_FILE on; a list ends
  *     at its first absent entry, so the ids of a list run without a gap and the id after its
  *     last entry must stay absent;
@@ -25,6 +26,7 @@
 #define IDS_PRODUCT_NAME 500
 #define IDS_MAIN_EXE 501
 #define IDS_NOTICE 502
+#define IDS_UNATTENDED 503
 #define IDS_FIRST_SUBFOLDER 9000
 #define IDS_FIRST_FILE 10000
 /* String ids are 16-bit. */
@@ -38,6 +40,10 @@
 #define SETUP_MESSAGE_CAPACITY 256  /* MessageBuffer, and the extraction's work buffer */
 #define SETUP_CAPTION_CAPACITY 128  /* Caption, and the last two messages of a run */
 #define SETUP_APP_PATHS_CAPACITY 256
+/* An unattended run's log: /LOG='s file within the ANSI file functions' MAX_PATH, and one
+   line, the longest message (a folder-sized text) with its CRLF. */
+#define SETUP_LOG_PATH_CAPACITY 260
+#define SETUP_LOG_LINE_CAPACITY (SETUP_FOLDER_CAPACITY + 2)
 
 /* The limits that follow: the id after the last subfolder must stay absent, and it must not
    reach the first file; files run up to the last string id, which stays absent. */
@@ -75,7 +81,8 @@
 #define SETUP_CHECKSUM_SIZE 4
 
 #if defined(__cplusplus) && !defined(RC_INVOKED)
-static_assert(IDS_NOTICE < IDS_FIRST_SUBFOLDER && IDS_FIRST_SUBFOLDER < IDS_FIRST_FILE,
+static_assert(IDS_NOTICE < IDS_UNATTENDED && IDS_UNATTENDED < IDS_FIRST_SUBFOLDER &&
+                  IDS_FIRST_SUBFOLDER < IDS_FIRST_FILE,
               "the manifest entries do not overlap the lists");
 static_assert(SETUP_ENTRY_CAPACITY <= SETUP_MESSAGE_CAPACITY,
               "an entry's payload name is mapped in the payload lookup's work buffer");

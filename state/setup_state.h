@@ -1,4 +1,4 @@
-// The setup record shared by every step, string loading, and the only ways the process ends early.
+// The setup record shared by every step, string loading, where messages go, and the only ways the process ends.
 #ifndef SETUP_STATE_H
 #define SETUP_STATE_H
 
@@ -15,6 +15,9 @@ struct SetupStateFields {
     char LaunchCommand[SETUP_FOLDER_CAPACITY];
     HINSTANCE Instance;
     char Caption[SETUP_CAPTION_CAPACITY];
+    // An unattended run shows no message box; the messages go to its log (0 when none).
+    bool Silent;
+    HANDLE Log;
 };
 
 extern SetupStateFields SetupState;
@@ -27,8 +30,16 @@ unsigned LoadText(unsigned id, char* buffer, unsigned capacity);
 void FormatMessageText(unsigned id, char* out, unsigned capacity, const char* first,
                        const char* second = 0);
 
-// Every message box of the installer: Caption as title, warning icon, foreground, OK.
+// Every message of the installer, and the one place that decides where it goes: a line of
+// the log when there is one, and a box (Caption as title, warning icon, foreground, OK)
+// unless the run is silent.
 void ShowWarning(HWND owner, const char* text);
+
+// The log every later message is appended to; a file that cannot be opened means no log.
+void OpenLog(const char* path);
+
+// Every run ends here: the log's last line names the exit code.
+__attribute__((noreturn)) void EndSetup(UINT code);
 
 // The user said No: IDS_SETUP_CANCELLED, exit code 0.
 __attribute__((noreturn)) void CancelSetup(HWND owner);

@@ -20,11 +20,11 @@ void InstallerTest::TearDown() {
     RemoveTree(scratch_);
 }
 
-void InstallerTest::Start(const std::string& setupExe) {
+void InstallerTest::Start(const std::string& setupExe, const std::string& arguments) {
     std::string path = setupExe.find('\\') == std::string::npos ? PackagePath(setupExe) : setupExe;
     ASSERT_TRUE(FileExists(path)) << path;
     std::string error;
-    ASSERT_TRUE(installer_.Start(path, scratch_, &error)) << error;
+    ASSERT_TRUE(installer_.Start(path, scratch_, &error, arguments)) << error;
 }
 
 HWND InstallerTest::Await(bool (*kind)(HWND), const char* what) {

@@ -16,8 +16,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts the installer of a test package (or a full path to a Setup.exe).
-    void Start(const std::string& setupExe);
+    // Starts the installer of a test package (or a full path to a Setup.exe), with arguments
+    // behind its quoted path.
+    void Start(const std::string& setupExe, const std::string& arguments = "");
     HWND Await(bool (*kind)(HWND), const char* what);
     // The welcome dialog: accept it.
     void AcceptWelcome();

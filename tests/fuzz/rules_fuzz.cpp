@@ -7,6 +7,7 @@
 #include "package_format.h"
 #include "rules.h"
 #include "text.h"
+#include "unattended.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> read(data + 1, data + size);
     if (!read.empty()) TerminateReadText(read.data(), (unsigned)read.size(), capacity);
 
+    {
     // Any cut gives the value of the whole, by either way; the list finds an entry only where
     // one was stored, and never reads past its size.
     const unsigned length = unsigned(size - 1), cut = length ? data[0] % (length + 1) : 0;
@@ -72,6 +74,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (PayloadMatchesChecksum(list.data(), length, entries, data, size)) __builtin_trap();
     if (ChecksumListHolds(length, entries) != (length % SETUP_CHECKSUM_SIZE == 0)) __builtin_trap();
+    }
+    {
+    // The command line as the installer reads it: every value whole or reported, never cut.
+    const char* arguments = SkipProgramName(source);
+    if (arguments < source || arguments > source + std::strlen(source)) __builtin_trap();
+    SetupOptions options;
+    ReadSetupOptions(arguments, &options);
+    if (std::strlen(options.folder) >= sizeof options.folder || std::strlen(options.logPath) >= sizeof options.logPath)
+        __builtin_trap();
+    if ((options.folderCut && (!options.folderGiven || options.folder[0] != 0)) ||
+        (options.logCut && options.logPath[0] != 0))
+        __builtin_trap();
+    IsAbsoluteFolder(options.folder);
+    IsAbsoluteFolder(source);
+
+    // One message, one line: no line break but its final CRLF, within its buffer.
+    std::vector<char> line(capacity ? capacity : 1);
+    const unsigned length = FormatLogLine(line.data(), capacity, source);
+    if (capacity >= 3 && (length < 2 || length >= capacity || std::strlen(line.data()) != length ||
+                          line[length - 2] != '\r' || line[length - 1] != '\n' ||
+                          std::strpbrk(line.data(), "\r\n") != line.data() + length - 2))
+        __builtin_trap();
+    const unsigned exitLength = FormatExitLine(line.data(), capacity, (unsigned)size);
+    if (exitLength >= (capacity ? capacity : 1) || std::strlen(line.data()) != exitLength) __builtin_trap();
+    }
 
     g_entries = 0;
     char entry[8];

@@ -169,6 +169,10 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
         {"execution level and visual styles left empty", package + "ExecutionLevel =\nVisualStyles =\n[Files]\nMain.exe\n", {},
          "{ini}:4: error: ExecutionLevel \"\" is not requireAdministrator, highestAvailable or asInvoker\n"
          "{ini}:5: error: VisualStyles \"\" is not yes or no\n"},
+        {"unattended neither yes nor no", package + "Unattended = true\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: Unattended \"true\" must be yes or no\n"},
+        {"unattended left empty", package + "Unattended =\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: Unattended \"\" must be yes or no\n"},
         {"unknown key and section", "[Package]\nProductName = P\nMainProgram = Main.exe\nColour = red\n[Extras]\n[Files]\nMain.exe\n", {},
          "{ini}:4: error: unknown key \"Colour\" in [package]\n{ini}:5: error: unknown section [Extras]\n"},
     };
@@ -234,6 +238,39 @@ TEST(Mkinstaller, RefusesAnOutputThatIsOneOfThePackagesInputs) {
     EXPECT_EQ(Slurp(w.dir + "/package.ini"), ini);
     EXPECT_EQ(Slurp(w.dir + "/data.bin"), "data");
     EXPECT_EQ(Slurp(w.dir + "/n.txt"), "notice");
+}
+
+// The switches are the packager's choice: the summary says which it is, and only an opted-in
+// package carries the entry the installer looks for before it reads its command line.
+TEST(Mkinstaller, UnattendedInstallsOnlyWhenThePackageSaysYes) {
+    const struct {
+        const char* line;
+        const char* summary;
+        bool entry;
+    } cases[] = {
+        {"", "P: 1 files, 2 payload bytes, interactive only: the package is valid\n", false},
+        {"Unattended = no\n", "P: 1 files, 2 payload bytes, interactive only: the package is valid\n", false},
+        {"Unattended = yes\n",
+         "P: 1 files, 2 payload bytes, unattended installs (/S, /P, /D=, /LOG=): the package is valid\n", true},
+        {"unattended = Yes\n",
+         "P: 1 files, 2 payload bytes, unattended installs (/S, /P, /D=, /LOG=): the package is valid\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Workspace w;
+        w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n" + std::string(c.line) +
+                                   "[Files]\nMain.exe\n");
+        w.Write("Main.exe", "MZ");
+        const std::string ini = "'" + w.dir + "/package.ini'";
+        Result check = w.Run(ini + " --check");
+        EXPECT_EQ(check.exitCode, 0) << check.err;
+        EXPECT_EQ(check.out, c.summary);
+        Result built = w.Run(ini + " -o '" + w.dir + "/Setup.exe'");
+        ASSERT_EQ(built.exitCode, 0) << built.err;
+        PeImage image;
+        ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
+        EXPECT_EQ(StringResource(image, IDS_UNATTENDED).empty(), !c.entry);
+    }
 }
 
 TEST(Mkinstaller, AKitFolderWithoutAKitIsAFailureNotTheDefaultKit) {

@@ -85,7 +85,9 @@ TEST_F(SetupImage, ImportsExactlyTheSystemServicesItUsesAndNoRuntimeOrHeap) {
           "MoveFileExA", "DeleteFileA",
           "WinExec", "Sleep", "ExitProcess",
           // DLLs from the system folder only, and the shell loaded from there on demand.
-          "GetProcAddress", "GetSystemDirectoryA", "LoadLibraryA"}},
+          "GetProcAddress", "GetSystemDirectoryA", "LoadLibraryA",
+          // The unattended switches, read only when the package accepts them.
+          "GetCommandLineA"}},
         {"USER32.DLL",
          {"LoadStringA", "DialogBoxParamA", "EndDialog", "PostMessageA", "SetWindowTextA",
           "SendDlgItemMessageA", "MessageBoxA", "LoadCursorA", "SetCursor"}},
@@ -125,7 +127,9 @@ TEST_F(SetupImage, StringTableHoldsTheMessagesAndTheManifest) {
         {IDS_FIRST_FILE + 4, "Readme.txt"},
     };
     for (const auto& [id, text] : strings) EXPECT_EQ(Utf8(StringResource(image, id)), text) << id;
-    for (int absent : {IDS_SETUP + 1, IDS_SETUP_CANCELLED + 1, IDS_CANNOT_LAUNCH + 1, IDS_FIRST_SUBFOLDER, IDS_FIRST_FILE + 5})
+    // The sample does not opt in to unattended installs: its command line stays unread.
+    for (int absent : {IDS_SETUP + 1, IDS_SETUP_CANCELLED + 1, IDS_CANNOT_LAUNCH + 1, IDS_UNATTENDED, IDS_FIRST_SUBFOLDER,
+                       IDS_FIRST_FILE + 5})
         EXPECT_EQ(StringResource(image, uint16_t(absent)), u"") << absent;
 
     std::vector<uint8_t> notice = ReadFileBytes(SAMPLE_DIR "/notice.txt");

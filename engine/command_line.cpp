@@ -1,0 +1,14 @@
+// The unattended switches: an installer takes orders from its command line only when its packager opted in.
+#include "command_line.h"
+
+#include "setup_state.h"
+
+void ReadUnattendedOptions(SetupOptions* options) {
+    char entry[SETUP_NAME_CAPACITY];
+    // Without the entry the command line is not even looked at: arguments have no effect.
+    ReadSetupOptions("", options);
+    if (LoadText(IDS_UNATTENDED, entry, sizeof entry) == 0) return;
+    ReadSetupOptions(SkipProgramName(GetCommandLineA()), options);
+    if (options->logPath[0] != 0) OpenLog(options->logPath);
+    SetupState.Silent = options->mode != kSetupAsks;
+}

@@ -1,0 +1,13 @@
+// The steps that put the files in place, in one function so the progress dialog and an unattended run share them.
+#include "install_files.h"
+
+#include "extract.h"
+#include "verify.h"
+
+void InstallFiles(HWND progressWindow) {
+    // Every payload is verified before the first file is written. With the progress dialog
+    // up (not before it): on a slow medium the check reads the whole payload, and the user
+    // should see the setup at work while it does.
+    VerifyAllPayloads(progressWindow);
+    ExtractAllFiles(progressWindow);
+}

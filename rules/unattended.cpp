@@ -1,0 +1,132 @@
+// The command line of an unattended run and its log lines; pure, so host tests and fuzzers run them under sanitizers.
+#include "unattended.h"
+
+#include "text.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+// Behind the switch name when text starts with it in any letter case, else 0. Stops at the
+// first difference, so it never reads past text's terminator.
+const char* AfterName(const char* text, const char* name) {
+    for (; *name != 0; ++name, ++text)
+        if (UpperAscii(*text) != *name) return 0;
+    return text;
+}
+
+// An argument ends at the first blank outside double quotes: quoted text of an unknown
+// argument ("/X="a /S"") is not read as switches of its own.
+const char* ArgumentEnd(const char* p) {
+    bool quoted = false;
+    for (; *p != 0 && (quoted || !IsBlank(*p)); ++p)
+        if (*p == '"') quoted = !quoted;
+    return p;
+}
+
+// Copies [begin, end) without one pair of surrounding quotes. A value that does not fit
+// would name another file or folder: out is left empty and the result is false.
+bool CopyValue(const char* begin, const char* end, char* out, unsigned capacity) {
+    if (end - begin >= 2 && begin[0] == '"' && end[-1] == '"') {
+        ++begin;
+        --end;
+    }
+    unsigned length = 0;
+    for (; begin + length < end; ++length) {
+        if (length + 1 >= capacity) {
+            out[0] = 0;
+            return false;
+        }
+        out[length] = begin[length];
+    }
+    out[length] = 0;
+    return true;
+}
+
+}  // namespace
+
+const char* SkipProgramName(const char* commandLine) {
+    const char* p = commandLine;
+    while (IsBlank(*p)) ++p;
+    if (*p == '"') {
+        ++p;
+        while (*p != 0 && *p != '"') ++p;
+        if (*p == '"') ++p;
+    } else {
+        while (*p != 0 && !IsBlank(*p)) ++p;
+    }
+    return p;
+}
+
+void ReadSetupOptions(const char* arguments, SetupOptions* options) {
+    options->mode = kSetupAsks;
+    options->folderGiven = options->folderCut = options->logCut = false;
+    options->folder[0] = 0;
+    options->logPath[0] = 0;
+    for (const char* p = arguments;;) {
+        while (IsBlank(*p)) ++p;
+        if (*p == 0) return;
+        const char* end = ArgumentEnd(p);
+        const char* value = 0;
+        if ((value = AfterName(p, "/D=")) != 0) {
+            // Folders have spaces, and installers take /D= unquoted: it runs to the end.
+            const char* last = value + TextLength(value);
+            while (last > value && IsBlank(last[-1])) --last;
+            options->folderGiven = true;
+            options->folderCut = !CopyValue(value, last, options->folder, sizeof options->folder);
+            return;
+        }
+        if (end == p + 2 && AfterName(p, "/S") != 0) {
+            options->mode = kSetupSilent;
+        } else if (end == p + 2 && AfterName(p, "/P") != 0) {
+            options->mode = kSetupSilentWithProgress;
+        } else if ((value = AfterName(p, "/LOG=")) != 0) {
+            options->logCut = !CopyValue(value, end, options->logPath, sizeof options->logPath);
+        }
+        p = end;
+    }
+}
+
+bool IsAbsoluteFolder(const char* path) {
+    const char drive = UpperAscii(path[0]);
+    if (drive >= 'A' && drive <= 'Z' && path[1] == ':' && path[2] == '\\') return true;
+    if (path[0] != '\\' || path[1] != '\\') return false;
+    const char* p = path + 2;
+    while (*p != 0 && *p != '\\') ++p;
+    if (p == path + 2 || *p != '\\') return false;  // no server name, or no share after it
+    return p[1] != 0 && p[1] != '\\';
+}
+
+unsigned FormatLogLine(char* line, unsigned capacity, const char* text) {
+    if (capacity < 3) {
+        if (capacity > 0) line[0] = 0;
+        return 0;
+    }
+    unsigned length = 0;
+    // Room is kept for the character, CR, LF and the terminator.
+    for (const char* p = text; *p != 0 && length + 3 < capacity; ++p) {
+        if (p[0] == '\r' && p[1] == '\n') continue;  // one line break, one space
+        line[length++] = (*p == '\r' || *p == '\n') ? ' ' : *p;
+    }
+    line[length++] = '\r';
+    line[length++] = '\n';
+    line[length] = 0;
+    return length;
+}
+
+unsigned FormatExitLine(char* line, unsigned capacity, unsigned code) {
+    char digits[11];
+    unsigned at = sizeof digits - 1;
+    digits[at] = 0;
+    do {
+        digits[--at] = char('0' + code % 10);
+        code /= 10;
+    } while (code != 0);
+    if (!FormatText(line, capacity, "Exit code: %s\r\n", digits + at)) {
+        if (capacity > 0) line[0] = 0;
+        return 0;
+    }
+    return TextLength(line);
+}

@@ -1,0 +1,271 @@
+// Unattended installs: /S and /P with /D= and /LOG=, watched for windows the whole run, and ignored unless the package opts in.
+#include <algorithm>
+
+#include "installer_test.h"
+
+namespace {
+
+const char kCaption[] = "Установка - Quiet Probe";
+const char kLaunchLog[] = "C:\\e2e\\launch.log";
+const char kCannotCreate[] = "Ошибка: Нельзя создать папку назначения";
+
+// A visible top-level window the installer showed, as it was when first seen.
+struct SeenWindow {
+    HWND window;
+    std::wstring className;
+    bool progress;
+};
+
+std::string Describe(const std::vector<SeenWindow>& seen) {
+    std::string all;
+    for (const SeenWindow& w : seen)
+        all += w.progress ? std::string("progress dialog; ")
+                          : "window of class " + std::string(w.className.begin(), w.className.end()) + "; ";
+    return all;
+}
+
+// The messages as the log holds them: the system code page, CRLF.
+std::string Ansi(const std::string& utf8) {
+    std::wstring wide(utf8.size(), L'\0');
+    wide.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), (int)utf8.size(), &wide[0], (int)wide.size()));
+    std::string ansi(wide.size() * 2, '\0');
+    ansi.resize(WideCharToMultiByte(CP_ACP, 0, wide.data(), (int)wide.size(), &ansi[0], (int)ansi.size(),
+                                    nullptr, nullptr));
+    return ansi;
+}
+
+std::string LogOf(const std::vector<std::string>& lines) {
+    std::string log;
+    for (const std::string& line : lines) log += Ansi(line) + "\r\n";
+    return log;
+}
+
+class Unattended : public ProbeTest {
+protected:
+    void SetUp() override {
+        ProbeTest::SetUp();
+        log_ = scratch_ + "\\setup.log";
+    }
+
+    // Runs the unattended package with these arguments to its end, looking at every visible
+    // top-level window of the process the whole time; returns what it saw, and its exit code
+    // in exitCode (-1 when it did not end within the bound).
+    std::vector<SeenWindow> RunWatching(const std::string& package, const std::string& arguments,
+                                        long* exitCode) {
+        std::vector<SeenWindow> seen;
+        *exitCode = -1;
+        Start(package, arguments);
+        if (HasFatalFailure()) return seen;
+        PollUntil(
+            [&] {
+                const bool running = installer_.Running();
+                FindWindowOf(installer_, [&](HWND w) {
+                    if (std::none_of(seen.begin(), seen.end(), [w](const SeenWindow& s) { return s.window == w; })) {
+                        wchar_t name[64] = {};
+                        GetClassNameW(w, name, 64);
+                        seen.push_back({w, name, IsProgressDialog(w)});
+                    }
+                    return false;  // every window, not the first
+                });
+                return !running;
+            },
+            kWaitMs, 1);
+        *exitCode = installer_.WaitExit(0);
+        return seen;
+    }
+
+    // A run of /S: no window at any time, and the exit code.
+    void ExpectSilentRun(const std::string& arguments, long exitCode, const std::string& package = "unattended") {
+        long code = 0;
+        const std::vector<SeenWindow> seen = RunWatching(package, arguments, &code);
+        EXPECT_TRUE(seen.empty()) << Describe(seen);
+        EXPECT_EQ(code, exitCode);
+    }
+
+    // The probe program was never started: it would have logged its start by now.
+    void ExpectNothingStarted() {
+        EXPECT_FALSE(PollUntil([] { return FileExists(kLaunchLog); }, 500))
+            << ReadFileText(kLaunchLog).value_or("");
+    }
+
+    std::string log_;
+};
+
+TEST_F(Unattended, SilentInstallsIntoTheProposalWithoutAnyWindowAndStartsNothing) {
+    ASSERT_TRUE(programFiles_.Set(scratch_ + "\\Programs"));
+    ASSERT_TRUE(MakeFolders(scratch_ + "\\Programs"));
+    const std::string target = scratch_ + "\\Programs\\Quiet Probe";
+    // Case and order do not matter, unknown switches are passed over, the last of /S and /P wins.
+    for (const char* switches : {"/S", "/s /VERYSILENT /x=\"a /P b\"", "/P /S"}) {
+        SCOPED_TRACE(switches);
+        ExpectSilentRun(std::string(switches) + " /LOG=\"" + log_ + "\"", 0);
+        ExpectProbeFilesIn(target);
+        ExpectNothingStarted();
+        EXPECT_EQ(ReadFileText(log_), LogOf({"Exit code: 0"}));
+        RemoveTree(target);
+        DeleteFileA(log_.c_str());
+    }
+}
+
+TEST_F(Unattended, AFolderGivenWithDWinsOverAnEarlierInstallationQuotedOrNot) {
+    ASSERT_TRUE(appPath_.Set(scratch_ + "\\Earlier\\Probe.exe"));
+    ASSERT_TRUE(MakeFolders(scratch_ + "\\Some Place"));
+    const std::string target = scratch_ + "\\Some Place\\App";
+    for (const std::string& arguments : {"/S /D=\"" + target + "\"", "/S /D=" + target, "/s /d=" + target + "\\  "}) {
+        SCOPED_TRACE(arguments);
+        ExpectSilentRun(arguments, 0);
+        ExpectProbeFilesIn(target);
+        EXPECT_FALSE(FolderExists(scratch_ + "\\Earlier"));
+        RemoveTree(target);
+    }
+}
+
+TEST_F(Unattended, DTakesTheRestOfTheLineSoASwitchBehindItIsPartOfTheFolder) {
+    Start("unattended", "/D=" + scratch_ + "\\App /S");
+    AcceptWelcome();
+    HWND folder = Await(IsFolderDialog, "folder dialog");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(ItemText(folder, IDC_FOLDER_EDIT), scratch_ + "\\App /S");
+    PostCommand(folder, IDCANCEL);
+    ExpectMessage(kCancelled, folder, kCaption);
+    ExpectExit(0);
+}
+
+TEST_F(Unattended, AnEarlierInstallationIsReplacedWithoutAsking) {
+    const std::string earlier = scratch_ + "\\Earlier";
+    ASSERT_TRUE(appPath_.Set(earlier + "\\Probe.exe"));
+    ASSERT_TRUE(MakeFolders(earlier));
+    ASSERT_TRUE(WriteFileText(earlier + "\\data.bin", "the old version"));
+    ASSERT_TRUE(WriteFileText(earlier + "\\mine.txt", "the user's own"));
+    ExpectSilentRun("/S", 0);
+    ExpectProbeFilesIn(earlier);
+    EXPECT_EQ(ReadFileText(earlier + "\\mine.txt"), "the user's own");
+    ExpectNothingStarted();
+}
+
+TEST_F(Unattended, SilentWithProgressShowsTheProgressDialogAndNothingElse) {
+    const std::string target = scratch_ + "\\Shown";
+    long code = 0;
+    const std::vector<SeenWindow> seen = RunWatching("unattended", "/P /D=" + target, &code);
+    EXPECT_EQ(code, 0);
+    ASSERT_FALSE(seen.empty()) << "the progress dialog never showed";
+    for (const SeenWindow& w : seen) EXPECT_TRUE(w.progress) << Describe(seen);
+    ExpectProbeFilesIn(target);
+    ExpectNothingStarted();
+}
+
+TEST_F(Unattended, AFailureExitsWithOneShowingNothingAndTheMessagesGoToTheLog) {
+    // The run script makes this folder's data.bin immutable: as root, Wine would write
+    // through a file that is merely read-only.
+    const std::string folder = EnvOr("E2E_READONLY_DIR", "");
+    if (folder.empty()) GTEST_SKIP() << EnvOr("E2E_READONLY_SKIP", "E2E_READONLY_DIR is not set");
+    const std::vector<std::string> expected = {
+        "Ошибка: Нельзя записать в '" + folder + "\\data.bin' Возможно Windows использует файл.", kFailed,
+        "Exit code: 1"};
+    // With the progress dialog up, its messages are not shown either.
+    for (const char* mode : {"/S", "/P"}) {
+        SCOPED_TRACE(mode);
+        long code = 0;
+        const std::vector<SeenWindow> seen =
+            RunWatching("unattended", std::string(mode) + " /LOG=" + log_ + " /D=" + folder, &code);
+        EXPECT_EQ(code, 1);
+        for (const SeenWindow& w : seen) EXPECT_TRUE(w.progress && mode[1] == 'P') << Describe(seen);
+        EXPECT_EQ(ReadFileText(log_), LogOf(expected));
+        ExpectFilesIn(folder, {{"Probe.exe", BuiltProbePath()}});
+        DeleteFileA((folder + "\\Probe.exe").c_str());
+        DeleteFileA(log_.c_str());
+    }
+    ExpectNothingStarted();
+}
+
+TEST_F(Unattended, AFolderThatIsNotAbsoluteOrDoesNotFitIsOneThatCannotBeMade) {
+    std::string fills511 = scratch_ + "\\";
+    while (fills511.size() < 511) fills511 += 'f';
+    const struct {
+        const char* name;
+        std::string folder;
+    } cases[] = {
+        {"relative", "Relative\\App"},
+        {"relative, quoted", "\"Relative Place\\App\""},
+        {"no drive", "\\App"},
+        {"drive without backslash", "C:App"},
+        {"empty", ""},
+        {"511 characters, no room for the backslash", fills511},
+        {"longer than the folder buffer", scratch_ + "\\" + std::string(600, 'l')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSilentRun("/S /LOG=" + log_ + " /D=" + c.folder, 1);
+        EXPECT_EQ(ReadFileText(log_), LogOf({kCannotCreate, kFailed, "Exit code: 1"}));
+        DeleteFileA(log_.c_str());
+    }
+    // The installer runs in the scratch folder: nothing was made relative to it.
+    EXPECT_FALSE(FolderExists(scratch_ + "\\Relative"));
+    EXPECT_FALSE(FolderExists(scratch_ + "\\Relative Place"));
+    EXPECT_FALSE(FileExists(scratch_ + "\\App") || FolderExists(scratch_ + "\\App"));
+    EXPECT_FALSE(FolderExists("C:\\App"));
+}
+
+TEST_F(Unattended, ALogThatCannotBeWrittenDoesNotStopTheInstall) {
+    const std::string folder = scratch_ + "\\" + std::string(120, 'd');
+    ASSERT_TRUE(MakeFolders(folder));
+    std::string longest = folder + "\\";  // 259 characters: the most a log path may have
+    while (longest.size() < 255) longest += 'l';
+    longest += ".log";
+    ASSERT_EQ(longest.size(), 259u);
+    const std::string tooLong = longest.substr(0, 255) + "l.log";
+    const struct {
+        const char* name;
+        std::string path;
+        bool written;
+    } cases[] = {
+        {"259 characters", longest, true},
+        {"260 characters", tooLong, false},
+        {"a missing folder", scratch_ + "\\missing\\setup.log", false},
+        {"a folder", folder, false},
+    };
+    const std::string target = scratch_ + "\\App";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSilentRun("/S /LOG=\"" + c.path + "\" /D=" + target, 0);
+        ExpectProbeFilesIn(target);
+        EXPECT_EQ(ReadFileText(c.path).has_value(), c.written);
+        if (c.written) {
+            EXPECT_EQ(ReadFileText(c.path), LogOf({"Exit code: 0"}));
+        }
+        RemoveTree(target);
+    }
+    EXPECT_FALSE(FolderExists(scratch_ + "\\missing"));
+}
+
+TEST_F(Unattended, WithoutSOrPEveryoneIsAskedAndWithoutOptingInEveryArgumentIsIgnored) {
+    ASSERT_TRUE(programFiles_.Set(scratch_ + "\\Programs"));
+    const std::string given = scratch_ + "\\Given";
+    const struct {
+        const char* package;
+        std::string arguments, caption, proposal, log;
+    } cases[] = {
+        // An unattended package without /S or /P: /D= is only the proposal, the log keeps
+        // what the boxes said.
+        {"unattended", "/LOG=" + log_ + " /D=" + given, kCaption, given, LogOf({kCancelled, "Exit code: 0"})},
+        // A package that did not opt in reads no argument at all.
+        {"probe", "/S /P /LOG=" + log_ + " /D=" + given, "Установка - Probe", scratch_ + "\\Programs\\Probe", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.package);
+        Start(c.package, c.arguments);
+        AcceptWelcome();
+        HWND folder = Await(IsFolderDialog, "folder dialog");
+        ASSERT_NE(folder, nullptr);
+        EXPECT_EQ(ItemText(folder, IDC_FOLDER_EDIT), c.proposal);
+        PostCommand(folder, IDCANCEL);
+        ExpectMessage(kCancelled, folder, c.caption);
+        ExpectExit(0);
+        EXPECT_EQ(ReadFileText(log_).value_or(""), c.log);
+        EXPECT_EQ(FileExists(log_), !c.log.empty());
+        DeleteFileA(log_.c_str());
+    }
+    EXPECT_FALSE(FolderExists(given));
+}
+
+}  // namespace
