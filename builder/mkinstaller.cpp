@@ -22,7 +22,6 @@
 namespace {
 
 const char kVersion[] = "mkinstaller 1.0";
-const char kToolPrefix[] = "i686-w64-mingw32-";
 
 const char kUsage[] =
     "usage: mkinstaller PACKAGE.ini -o Setup.exe [--sign-pkcs12 FILE --sign-password-env VAR]\n"
@@ -52,7 +51,7 @@ int Fail(const std::string& problem) {
     return 1;
 }
 
-// A scratch folder for windres and the unsigned image, removed with everything in it.
+// A scratch folder for the unsigned image, removed with everything in it.
 class ScratchFolder {
 public:
     ScratchFolder() {
@@ -132,17 +131,12 @@ void CheckOutputIsNoInput(const std::string& output, const Package& p, std::vect
             out->push_back({p.descriptionPath, f.line, true, where + "file \"" + f.entry + "\""});
 }
 
-// The programs a build runs: windres (which runs the cross gcc as its preprocessor) and, to
-// sign, osslsigncode with the password from the environment. Exit code, or 0 when all are there.
+// The one program a build may run: to sign, osslsigncode with the password from the
+// environment. Exit code, or 0 when it is there or not needed.
 struct Tools {
-    std::string windres, signer, password;
+    std::string signer, password;
 };
 int FindTools(const Options& o, Tools* t) {
-    t->windres = FindInPath(std::string(kToolPrefix) + "windres");
-    const std::string gcc = FindInPath(std::string(kToolPrefix) + "gcc");
-    if (t->windres.empty() || gcc.empty())
-        return Fail("the cross toolchain is missing (" + std::string(kToolPrefix) + (t->windres.empty() ? "windres" : "gcc") +
-                    " not found); install Debian's mingw-w64: apt-get install mingw-w64");
     if (o.pkcs12.empty()) return 0;
     t->signer = FindInPath("osslsigncode");
     if (t->signer.empty()) return Fail("osslsigncode is missing; install Debian's osslsigncode");
@@ -179,7 +173,7 @@ int Build(const Options& o, const Kit& kit, const Package& p) {
     ScratchFolder scratch;
     if (scratch.path.empty()) return Fail(std::string("cannot make a temporary folder: ") + std::strerror(errno));
     std::vector<ResourceItem> items;
-    std::string problem = CollectResources(kit, tools.windres, p, scratch.path, &items);
+    std::string problem = CollectResources(kit, p, &items);
     if (!problem.empty()) return Fail(problem);
 
     PartialOutput partial(o.output);

@@ -7,8 +7,7 @@ set(SETUP_WIN32_DIR "${CMAKE_BINARY_DIR}/win32")
 set(SETUP_KIT "${CMAKE_BINARY_DIR}/share/mkinstaller")
 set(SETUP_PROBE_EXE "${SETUP_WIN32_DIR}/tests/packages/Probe.exe")
 set(SETUP_ORVANTA_EXE "${SETUP_WIN32_DIR}/samples/orvanta/Orvanta.exe")
-set(SETUP_KIT_FILES "${SETUP_KIT}/stub.exe" "${SETUP_KIT}/common-resources.res" "${SETUP_KIT}/package.rc.in"
-    "${SETUP_KIT}/ids.h" "${SETUP_KIT}/package_format.h")
+set(SETUP_KIT_FILES "${SETUP_KIT}/stub.exe" "${SETUP_KIT}/common-resources.res")
 
 ExternalProject_Add(win32
     SOURCE_DIR "${PROJECT_SOURCE_DIR}"
@@ -40,7 +39,8 @@ target_include_directories(mkinstaller PRIVATE resources)
 target_link_libraries(mkinstaller PRIVATE image_writer)
 set_target_properties(mkinstaller PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 install(TARGETS mkinstaller DESTINATION bin)
-install(DIRECTORY "${SETUP_KIT}" DESTINATION share)
+# The kit by name: a build folder may still hold files an older kit had.
+install(FILES ${SETUP_KIT_FILES} DESTINATION share/mkinstaller)
 
 # The sample's Setup.exe, made with mkinstaller from the sample's description. The sample's
 # own Orvanta.exe comes from the cross build, so the description is staged with it.

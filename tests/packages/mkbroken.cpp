@@ -81,21 +81,16 @@ int main(int argc, char** argv) {
 
     Kit kit;
     std::string problem = FindKit(kitDir, &kit);
-    const std::string windres = FindInPath("i686-w64-mingw32-windres");
-    if (problem.empty() && windres.empty()) problem = "i686-w64-mingw32-windres not found";
-    std::error_code ignored;
-    std::string scratch = (std::filesystem::temp_directory_path(ignored) / "mkbroken.XXXXXX").string();
-    if (problem.empty() && !mkdtemp(scratch.data())) problem = "cannot make a temporary folder";
     std::vector<ResourceItem> items;
-    if (problem.empty()) problem = CollectResources(kit, windres, p, scratch, &items);
+    if (problem.empty()) problem = CollectResources(kit, p, &items);
     for (const auto& [type, id] : drops)
         for (size_t i = 0; i < items.size(); ++i)
             if (!items[i].type.isName && items[i].type.number == type && !items[i].name.isName &&
                 items[i].name.number == id)
                 items.erase(items.begin() + long(i--));
+    std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(output).parent_path(), ignored);
     if (problem.empty()) problem = WriteSetupImage(kit, std::move(items), output, nullptr);
-    std::filesystem::remove_all(scratch, ignored);
     if (!problem.empty()) {
         std::fprintf(stderr, "mkbroken: %s\n", problem.c_str());
         return 1;

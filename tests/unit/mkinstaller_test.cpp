@@ -306,14 +306,28 @@ TEST(Mkinstaller, UsageErrorsExitWithTwo) {
     EXPECT_FALSE(Exists(w.dir + "/Setup.exe"));
 }
 
-TEST(Mkinstaller, AMissingCrossToolchainNamesTheDebianPackage) {
+// mkinstaller writes every resource itself: with no program on PATH (no cross tools) it builds
+// the same bytes. Only signing runs a program, and its absence names the Debian package.
+TEST(Mkinstaller, BuildsWithNoCrossToolOnPathAndNamesTheSignerWhenItIsMissing) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
     w.Write("Main.exe", "MZ");
-    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'", "PATH=/nonexistent");
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("apt-get install mingw-w64"), std::string::npos) << r.err;
-    EXPECT_FALSE(Exists(w.dir + "/Setup.exe"));
+    const std::string ini = "'" + w.dir + "/package.ini'";
+    Result usual = w.Run(ini + " -o '" + w.dir + "/usual.exe'");
+    ASSERT_EQ(usual.exitCode, 0) << usual.err;
+    Result bare = w.Run(ini + " -o '" + w.dir + "/Setup.exe'", "PATH=/nonexistent");
+    ASSERT_EQ(bare.exitCode, 0) << bare.err;
+    EXPECT_EQ(bare.err, "");
+    EXPECT_TRUE(Slurp(w.dir + "/Setup.exe") == Slurp(w.dir + "/usual.exe")) << "the PATH changed the bytes";
+    PeImage image;
+    ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
+    EXPECT_EQ(Utf8(StringResource(image, IDS_PRODUCT_NAME)), "P");
+
+    Result sign = w.Run(ini + " -o '" + w.dir + "/signed.exe' --sign-pkcs12 '" + w.dir + "/k.p12' --sign-password-env PW",
+                        "PW=x PATH=/nonexistent");
+    EXPECT_EQ(sign.exitCode, 1);
+    EXPECT_EQ(sign.err, "mkinstaller: error: osslsigncode is missing; install Debian's osslsigncode\n");
+    EXPECT_FALSE(Exists(w.dir + "/signed.exe"));
 }
 
 TEST(Mkinstaller, BuildsTheSameBytesTwiceAndStoresTheNoticeAsTheListNeedsIt) {
