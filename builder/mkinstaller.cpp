@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codepage.h"
+#include "depfile.h"
 #include "ids.h"
 #include "image_writer.h"
 #include "package.h"
@@ -33,11 +34,12 @@ const char kUsage[] =
     "  --sign-pkcs12 FILE      sign the installer with this PKCS#12 file (osslsigncode)\n"
     "  --sign-password-env VAR the environment variable holding the PKCS#12 password\n"
     "  --kit DIR               the stub's compiled code (found beside the program otherwise)\n"
+    "  --depfile FILE          also write the files the build read, as make and Ninja read them\n"
     "\n"
     "Exit codes: 0 built, 1 the build failed, 2 the package is invalid or the usage is wrong.\n";
 
 struct Options {
-    std::string description, output, pkcs12, passwordEnv, kit;
+    std::string description, output, pkcs12, passwordEnv, kit, depfile;
     bool check = false;
 };
 
@@ -194,6 +196,10 @@ int Build(const Options& o, const Kit& kit, const Package& p) {
     }
     struct stat info;
     if (stat(partial.path.c_str(), &info) != 0) return Fail("cannot write " + o.output + ": " + std::strerror(errno));
+    if (!o.depfile.empty()) {
+        problem = WriteDepfile(o.depfile, o.output, PackageInputs(kit, p));
+        if (!problem.empty()) return Fail(problem);
+    }
     FolderLock lock(partial.folder);
     if (!partial.Publish(o.output)) return Fail("cannot write " + o.output + ": " + std::strerror(partial.error));
     Report(o, p, (long long)info.st_size, digest);
@@ -227,6 +233,8 @@ int main(int argc, char** argv) {
             if (!value(&o.passwordEnv)) return Usage("--sign-password-env needs a variable name");
         } else if (a == "--kit") {
             if (!value(&o.kit)) return Usage("--kit needs a folder");
+        } else if (a == "--depfile") {
+            if (!value(&o.depfile)) return Usage("--depfile needs a file");
         } else if (!a.empty() && a[0] == '-') {
             return Usage("unknown option " + a);
         } else if (o.description.empty()) {
@@ -240,6 +248,7 @@ int main(int argc, char** argv) {
     if (!o.pkcs12.empty() && o.passwordEnv.empty())
         return Usage("--sign-pkcs12 needs --sign-password-env (the password is never taken from the command line)");
     if (o.pkcs12.empty() && !o.passwordEnv.empty()) return Usage("--sign-password-env goes with --sign-pkcs12");
+    if (o.check && !o.depfile.empty()) return Usage("--depfile goes with -o");
 
     Kit kit;
     std::string problem = FindKit(o.kit, &kit);

@@ -29,7 +29,7 @@ find_package(OpenSSL REQUIRED)
 find_package(Threads REQUIRED)
 add_library(image_writer STATIC
     builder/image_writer.cpp builder/package.cpp builder/codepage.cpp builder/sha256.cpp builder/pe_resources.cpp
-    builder/package_resources.cpp rules/rules.cpp rules/text.cpp)
+    builder/package_resources.cpp builder/depfile.cpp rules/rules.cpp rules/text.cpp)
 # ids.h: the welcome dialog's ids and styles, which the builder writes.
 target_include_directories(image_writer PUBLIC rules builder resources)
 target_link_libraries(image_writer PUBLIC OpenSSL::Crypto Threads::Threads)

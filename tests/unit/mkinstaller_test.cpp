@@ -296,7 +296,7 @@ TEST(Mkinstaller, UsageErrorsExitWithTwo) {
     const std::string ini = "'" + w.dir + "/package.ini'";
     for (const std::string& arguments :
          {std::string(""), ini, ini + " -o", ini + " --bogus", ini + " -o x.exe --sign-pkcs12 k.p12",
-          ini + " --check --sign-password-env PW"}) {
+          ini + " --check --sign-password-env PW", ini + " --check --depfile d.d", ini + " -o x.exe --depfile"}) {
         Result r = w.Run(arguments);
         EXPECT_EQ(r.exitCode, 2) << arguments;
         EXPECT_NE(r.err.find("usage: mkinstaller"), std::string::npos) << arguments;
@@ -366,6 +366,48 @@ TEST(Mkinstaller, BuildsTheSameBytesTwiceAndStoresTheNoticeAsTheListNeedsIt) {
     const ResourceEntry* payload = image.Find(SETUP_PAYLOAD_TYPE, Utf16("ДАННЫЕ_ФАЙЛ_1_TXT"));
     ASSERT_NE(payload, nullptr);
     EXPECT_EQ(std::string(payload->bytes.begin(), payload->bytes.end()), "данные");
+}
+
+// The names in a dependency file as make reads them: a backslash before a blank keeps it in
+// the name, "$$" is "$", a backslash at a line's end continues the line.
+std::vector<std::string> DepfileNames(const std::string& text) {
+    std::vector<std::string> names(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (c == '\\' && (next == ' ' || next == '\n')) {
+            if (next == ' ') names.back() += ' ';
+            ++i;
+        } else if (c == '$' && next == '$') {
+            names.back() += '$', ++i;
+        } else if (c == ' ' || c == '\n' || (c == ':' && names.size() == 1 && (next == ' ' || next == '\n'))) {
+            if (!names.back().empty()) names.emplace_back();
+        } else {
+            names.back() += c;
+        }
+    }
+    if (names.back().empty()) names.pop_back();
+    return names;
+}
+
+// Build systems rerun mkinstaller when a file it read changes: the dependency file names the
+// installer and every one of them, the main program first as it is written.
+TEST(Mkinstaller, TheDepfileNamesEveryFileTheBuildRead) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n"
+                           "[Files]\nRead Me.txt\nДанные/Файл $1.txt\nMain.exe\n");
+    w.Write("Main.exe", "MZ");
+    w.Write("Read Me.txt", "readme");
+    w.Write("Данные/Файл $1.txt", "data");
+    w.Write("n.txt", "notice");
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --kit '" KIT_DIR "' --depfile '" + w.dir +
+                     "/Setup.d'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(DepfileNames(Slurp(w.dir + "/Setup.d")),
+              (std::vector<std::string>{w.dir + "/Setup.exe", w.dir + "/package.ini", w.dir + "/n.txt", w.dir + "/Main.exe",
+                                        w.dir + "/Read Me.txt", w.dir + "/Данные/Файл $1.txt", KIT_DIR "/stub.exe",
+                                        KIT_DIR "/common-resources.res"}));
+    EXPECT_EQ(Listing(w.dir).find(".partial"), std::string::npos) << Listing(w.dir);
 }
 
 }  // namespace
