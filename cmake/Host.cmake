@@ -41,6 +41,7 @@ set_target_properties(mkinstaller PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_B
 install(TARGETS mkinstaller DESTINATION bin)
 # The kit by name: a build folder may still hold files an older kit had.
 install(FILES ${SETUP_KIT_FILES} DESTINATION share/mkinstaller)
+include(cmake/Package.cmake)
 
 # The sample's Setup.exe, made with mkinstaller from the sample's description. The sample's
 # own Orvanta.exe comes from the cross build, so the description is staged with it.
@@ -102,6 +103,7 @@ if(SETUP_BUILD_TESTS)
     add_dependencies(built_packages win32)
     enable_testing()
     add_subdirectory(tests/unit)
+    add_subdirectory(tests/install)
     add_subdirectory(tests/e2e)
     add_subdirectory(tests/fuzz)
     # The benchmark's own checks (every installer wrote the right bytes) at a tiny size, after
