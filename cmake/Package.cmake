@@ -1,4 +1,4 @@
-# What an installation of mkinstaller holds besides the program and its kit (the manual page, the README), and the .deb made of it with CPack.
+# What an installation of mkinstaller holds besides the program and its kit (the manual page, the README, the CMake package), and the .deb made of it with CPack.
 set(MKINSTALLER_VERSION 1.0)
 
 # The manual page states the package's limits as the package contract has them.
@@ -31,6 +31,14 @@ add_custom_target(man_page ALL DEPENDS "${MAN_PAGE}.gz")
 install(FILES "${MAN_PAGE}.gz" DESTINATION share/man/man1)
 install(FILES README.md DESTINATION share/doc/mkinstaller)
 
+# find_package(Mkinstaller): the program and mkinstaller_add_installer(). The program is a
+# tool the consumer runs, not links, so any architecture of consumer may use it.
+include(CMakePackageConfigHelpers)
+write_basic_package_version_file("${CMAKE_BINARY_DIR}/cmake/MkinstallerConfigVersion.cmake"
+    VERSION ${MKINSTALLER_VERSION} COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES cmake/MkinstallerConfig.cmake "${CMAKE_BINARY_DIR}/cmake/MkinstallerConfigVersion.cmake"
+    DESTINATION lib/cmake/Mkinstaller)
+
 # The .deb: cmake --build build --target package. Depends come from dpkg-shlibdeps, which
 # names the packages of the libraries mkinstaller links; osslsigncode is only needed to sign.
 set(MKINSTALLER_MAINTAINER "Orvanta Setup maintainers <setup@orvanta.invalid>" CACHE STRING
@@ -44,7 +52,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "mkinstaller turns a package description (a
 main program, a notice, folders and files) into one Setup.exe that installs the
 package and starts its main program. It checks that the installer would install
 the package exactly as described, writes every resource itself and needs no
-Windows toolchain. It can sign the installer with osslsigncode.")
+Windows toolchain. It can sign the installer with osslsigncode. A CMake package
+(find_package(Mkinstaller)) adds installers to a build.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

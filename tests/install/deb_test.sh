@@ -18,7 +18,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 
 # What it holds, nothing more.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files.txt"
-printf '%s\n' ./usr/bin/mkinstaller ./usr/share/doc/mkinstaller/README.md \
+printf '%s\n' ./usr/bin/mkinstaller ./usr/lib/cmake/Mkinstaller/MkinstallerConfig.cmake \
+    ./usr/lib/cmake/Mkinstaller/MkinstallerConfigVersion.cmake ./usr/share/doc/mkinstaller/README.md \
     ./usr/share/man/man1/mkinstaller.1.gz ./usr/share/mkinstaller/common-resources.res \
     ./usr/share/mkinstaller/stub.exe | sort >"$work/want.txt"
 diff -u "$work/want.txt" "$work/files.txt" || fail "the .deb's files are not the expected ones"
