@@ -204,9 +204,9 @@ std::vector<uint8_t> VersionBytes(const VersionBlock& v) {
     Bytes fixed;
     fixed.Put32(kFixedInfoSignature);
     fixed.Put32(kFixedInfoVersion);
-    for (const uint16_t* parts : {v.fileVersion, v.productVersion}) {
-        fixed.Put32(uint32_t(parts[0]) << 16 | parts[1]);
-        fixed.Put32(uint32_t(parts[2]) << 16 | parts[3]);
+    for (const uint16_t* numbers : {v.fileVersion, v.productVersion}) {
+        fixed.Put32(uint32_t(numbers[0]) << 16 | numbers[1]);
+        fixed.Put32(uint32_t(numbers[2]) << 16 | numbers[3]);
     }
     fixed.Put32(0);  // flags mask
     fixed.Put32(0);  // flags

@@ -134,9 +134,9 @@ TEST(VersionBytes, TheTreeReadsBackWithEveryLengthAndBoundaryInPlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VersionBlock v;
-        const uint16_t parts[4] = {6, 10, 65535, 1};
-        std::copy(parts, parts + 4, v.fileVersion);
-        std::copy(parts, parts + 4, v.productVersion);
+        const uint16_t numbers[4] = {6, 10, 65535, 1};
+        std::copy(numbers, numbers + 4, v.fileVersion);
+        std::copy(numbers, numbers + 4, v.productVersion);
         v.fileOs = 4;
         v.fileType = 1;
         v.stringTable = "040904e4";
@@ -281,8 +281,8 @@ TEST(PackageResources, TheStubFindsTheManifestTheIntroAndTheVersion) {
     p.notice = "first\n \nlast";
     p.intro = "Перед установкой программы Проба согласитесь c:";
     p.version = "1.2.3.4";
-    const unsigned parts[4] = {1, 2, 3, 4};
-    std::copy(parts, parts + 4, p.versionParts);
+    const unsigned numbers[4] = {1, 2, 3, 4};
+    std::copy(numbers, numbers + 4, p.versionParts);
     p.description = "Установка Проба";
     p.copyright = "© Orvanta Labs";
     p.folders = {"Данные", "Данные\\Вложенная"};
