@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codepage.h"
+#include "depfile.h"
 #include "ids.h"
 #include "image_writer.h"
 #include "package.h"
@@ -22,7 +23,6 @@
 namespace {
 
 const char kVersion[] = "mkinstaller 1.0";
-const char kToolPrefix[] = "i686-w64-mingw32-";
 
 const char kUsage[] =
     "usage: mkinstaller PACKAGE.ini -o Setup.exe [--sign-pkcs12 FILE --sign-password-env VAR]\n"
@@ -34,11 +34,12 @@ const char kUsage[] =
     "  --sign-pkcs12 FILE      sign the installer with this PKCS#12 file (osslsigncode)\n"
     "  --sign-password-env VAR the environment variable holding the PKCS#12 password\n"
     "  --kit DIR               the stub's compiled code (found beside the program otherwise)\n"
+    "  --depfile FILE          also write the files the build read, as make and Ninja read them\n"
     "\n"
     "Exit codes: 0 built, 1 the build failed, 2 the package is invalid or the usage is wrong.\n";
 
 struct Options {
-    std::string description, output, pkcs12, passwordEnv, kit;
+    std::string description, output, pkcs12, passwordEnv, kit, depfile;
     bool check = false;
 };
 
@@ -52,7 +53,7 @@ int Fail(const std::string& problem) {
     return 1;
 }
 
-// A scratch folder for windres and the unsigned image, removed with everything in it.
+// A scratch folder for the unsigned image, removed with everything in it.
 class ScratchFolder {
 public:
     ScratchFolder() {
@@ -132,17 +133,12 @@ void CheckOutputIsNoInput(const std::string& output, const Package& p, std::vect
             out->push_back({p.descriptionPath, f.line, true, where + "file \"" + f.entry + "\""});
 }
 
-// The programs a build runs: windres (which runs the cross gcc as its preprocessor) and, to
-// sign, osslsigncode with the password from the environment. Exit code, or 0 when all are there.
+// The one program a build may run: to sign, osslsigncode with the password from the
+// environment. Exit code, or 0 when it is there or not needed.
 struct Tools {
-    std::string windres, signer, password;
+    std::string signer, password;
 };
 int FindTools(const Options& o, Tools* t) {
-    t->windres = FindInPath(std::string(kToolPrefix) + "windres");
-    const std::string gcc = FindInPath(std::string(kToolPrefix) + "gcc");
-    if (t->windres.empty() || gcc.empty())
-        return Fail("the cross toolchain is missing (" + std::string(kToolPrefix) + (t->windres.empty() ? "windres" : "gcc") +
-                    " not found); install Debian's mingw-w64: apt-get install mingw-w64");
     if (o.pkcs12.empty()) return 0;
     t->signer = FindInPath("osslsigncode");
     if (t->signer.empty()) return Fail("osslsigncode is missing; install Debian's osslsigncode");
@@ -179,7 +175,7 @@ int Build(const Options& o, const Kit& kit, const Package& p) {
     ScratchFolder scratch;
     if (scratch.path.empty()) return Fail(std::string("cannot make a temporary folder: ") + std::strerror(errno));
     std::vector<ResourceItem> items;
-    std::string problem = CollectResources(kit, tools.windres, p, scratch.path, &items);
+    std::string problem = CollectResources(kit, p, &items);
     if (!problem.empty()) return Fail(problem);
 
     PartialOutput partial(o.output);
@@ -200,6 +196,10 @@ int Build(const Options& o, const Kit& kit, const Package& p) {
     }
     struct stat info;
     if (stat(partial.path.c_str(), &info) != 0) return Fail("cannot write " + o.output + ": " + std::strerror(errno));
+    if (!o.depfile.empty()) {
+        problem = WriteDepfile(o.depfile, o.output, PackageInputs(kit, p));
+        if (!problem.empty()) return Fail(problem);
+    }
     FolderLock lock(partial.folder);
     if (!partial.Publish(o.output)) return Fail("cannot write " + o.output + ": " + std::strerror(partial.error));
     Report(o, p, (long long)info.st_size, digest);
@@ -233,6 +233,8 @@ int main(int argc, char** argv) {
             if (!value(&o.passwordEnv)) return Usage("--sign-password-env needs a variable name");
         } else if (a == "--kit") {
             if (!value(&o.kit)) return Usage("--kit needs a folder");
+        } else if (a == "--depfile") {
+            if (!value(&o.depfile)) return Usage("--depfile needs a file");
         } else if (!a.empty() && a[0] == '-') {
             return Usage("unknown option " + a);
         } else if (o.description.empty()) {
@@ -246,6 +248,7 @@ int main(int argc, char** argv) {
     if (!o.pkcs12.empty() && o.passwordEnv.empty())
         return Usage("--sign-pkcs12 needs --sign-password-env (the password is never taken from the command line)");
     if (o.pkcs12.empty() && !o.passwordEnv.empty()) return Usage("--sign-password-env goes with --sign-pkcs12");
+    if (o.check && !o.depfile.empty()) return Usage("--depfile goes with -o");
 
     Kit kit;
     std::string problem = FindKit(o.kit, &kit);

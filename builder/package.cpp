@@ -317,8 +317,38 @@ void CheckCodePage(Reader& r, Description& d) {
     }
 }
 
-        {"package", {"productname", "mainprogram", "notice", "intro", "source", "codepage", "executionlevel",
-                     "visualstyles", "unattended"}},
+// What the application manifest asks for. Values are case-insensitive, as Windows reads the
+// manifest's; the manifest gets the spelling Windows documents.
+void CheckManifestKeys(Reader& r, Description& d) {
+    auto& pkg = d.keys["package"];
+    auto choose = [&](const char* key, const char* name, const std::vector<std::string>& allowed,
+                      const std::string& fallback) {
+        if (!pkg.count(key)) return fallback;
+        const KeyLine& given = pkg[key];
+        for (const std::string& value : allowed)
+            if (Lower(value) == Lower(given.value)) return value;
+        std::string list;
+        for (size_t i = 0; i < allowed.size(); ++i)
+            list += (i == 0 ? "" : i + 1 == allowed.size() ? " or " : ", ") + allowed[i];
+        r.Error(given.line, std::string(name) + " " + Quote(given.value) + " is not " + list);
+        return fallback;
+    };
+    r.package->executionLevel = choose("executionlevel", "ExecutionLevel",
+                                       {"requireAdministrator", "highestAvailable", "asInvoker"},
+                                       r.package->executionLevel);
+    r.package->visualStyles = choose("visualstyles", "VisualStyles", {"yes", "no"},
+                                     r.package->visualStyles ? "yes" : "no") == "yes";
+}
+
+// Unattended installs are the packager's choice; anything but a plain yes or no may be a typo
+// of either, and guessing would turn the switches on or off behind the packager's back.
+void CheckUnattended(Reader& r, Description& d) {
+    auto& pkg = d.keys["package"];
+    if (!pkg.count("unattended")) return;
+    const KeyLine& key = pkg["unattended"];
+    const std::string value = Lower(key.value);
+    if (value == "yes" || value == "no") r.package->unattended = value == "yes";
+    else r.Error(key.line, "Unattended " + Quote(key.value) + " must be yes or no");
 }
 
 // The product name (it names the install folder too), the main program and the welcome

@@ -62,6 +62,12 @@
 
 /* Payloads are raw data (RT_RCDATA); every resource is Russian (LANG_RUSSIAN, SUBLANG_DEFAULT). */
 #define SETUP_PAYLOAD_TYPE 10
+/* The types of the package's other resources: the manifest's string table (RT_STRING), the
+   welcome dialog (RT_DIALOG) and the version block (RT_VERSION), which has this id. */
+#define SETUP_STRING_TYPE 6
+#define SETUP_DIALOG_TYPE 5
+#define SETUP_VERSION_TYPE 16
+#define SETUP_VERSION_ID 1
 #define SETUP_LANGUAGE_PRIMARY 0x19
 #define SETUP_LANGUAGE_SUB 0x01
 #define SETUP_LANGUAGE ((SETUP_LANGUAGE_SUB << 10) | SETUP_LANGUAGE_PRIMARY)

@@ -345,7 +345,7 @@ TEST(Mkinstaller, UsageErrorsExitWithTwo) {
     const std::string ini = "'" + w.dir + "/package.ini'";
     for (const std::string& arguments :
          {std::string(""), ini, ini + " -o", ini + " --bogus", ini + " -o x.exe --sign-pkcs12 k.p12",
-          ini + " --check --sign-password-env PW"}) {
+          ini + " --check --sign-password-env PW", ini + " --check --depfile d.d", ini + " -o x.exe --depfile"}) {
         Result r = w.Run(arguments);
         EXPECT_EQ(r.exitCode, 2) << arguments;
         EXPECT_NE(r.err.find("usage: mkinstaller"), std::string::npos) << arguments;
@@ -355,14 +355,28 @@ TEST(Mkinstaller, UsageErrorsExitWithTwo) {
     EXPECT_FALSE(Exists(w.dir + "/Setup.exe"));
 }
 
-TEST(Mkinstaller, AMissingCrossToolchainNamesTheDebianPackage) {
+// mkinstaller writes every resource itself: with no program on PATH (no cross tools) it builds
+// the same bytes. Only signing runs a program, and its absence names the Debian package.
+TEST(Mkinstaller, BuildsWithNoCrossToolOnPathAndNamesTheSignerWhenItIsMissing) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
     w.Write("Main.exe", "MZ");
-    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'", "PATH=/nonexistent");
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("apt-get install mingw-w64"), std::string::npos) << r.err;
-    EXPECT_FALSE(Exists(w.dir + "/Setup.exe"));
+    const std::string ini = "'" + w.dir + "/package.ini'";
+    Result usual = w.Run(ini + " -o '" + w.dir + "/usual.exe'");
+    ASSERT_EQ(usual.exitCode, 0) << usual.err;
+    Result bare = w.Run(ini + " -o '" + w.dir + "/Setup.exe'", "PATH=/nonexistent");
+    ASSERT_EQ(bare.exitCode, 0) << bare.err;
+    EXPECT_EQ(bare.err, "");
+    EXPECT_TRUE(Slurp(w.dir + "/Setup.exe") == Slurp(w.dir + "/usual.exe")) << "the PATH changed the bytes";
+    PeImage image;
+    ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
+    EXPECT_EQ(Utf8(StringResource(image, IDS_PRODUCT_NAME)), "P");
+
+    Result sign = w.Run(ini + " -o '" + w.dir + "/signed.exe' --sign-pkcs12 '" + w.dir + "/k.p12' --sign-password-env PW",
+                        "PW=x PATH=/nonexistent");
+    EXPECT_EQ(sign.exitCode, 1);
+    EXPECT_EQ(sign.err, "mkinstaller: error: osslsigncode is missing; install Debian's osslsigncode\n");
+    EXPECT_FALSE(Exists(w.dir + "/signed.exe"));
 }
 
 TEST(Mkinstaller, BuildsTheSameBytesTwiceAndStoresTheNoticeAsTheListNeedsIt) {
@@ -445,6 +459,48 @@ TEST(Mkinstaller, TheApplicationManifestSaysWhatThePackageAsks) {
         EXPECT_EQ(commonControls, c.visualStyles);
         EXPECT_EQ(manifest.dependencies.size(), c.visualStyles ? 1u : 0u);
     }
+}
+
+// The names in a dependency file as make reads them: a backslash before a blank keeps it in
+// the name, "$$" is "$", a backslash at a line's end continues the line.
+std::vector<std::string> DepfileNames(const std::string& text) {
+    std::vector<std::string> names(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (c == '\\' && (next == ' ' || next == '\n')) {
+            if (next == ' ') names.back() += ' ';
+            ++i;
+        } else if (c == '$' && next == '$') {
+            names.back() += '$', ++i;
+        } else if (c == ' ' || c == '\n' || (c == ':' && names.size() == 1 && (next == ' ' || next == '\n'))) {
+            if (!names.back().empty()) names.emplace_back();
+        } else {
+            names.back() += c;
+        }
+    }
+    if (names.back().empty()) names.pop_back();
+    return names;
+}
+
+// Build systems rerun mkinstaller when a file it read changes: the dependency file names the
+// installer and every one of them, the main program first as it is written.
+TEST(Mkinstaller, TheDepfileNamesEveryFileTheBuildRead) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n"
+                           "[Files]\nRead Me.txt\nДанные/Файл $1.txt\nMain.exe\n");
+    w.Write("Main.exe", "MZ");
+    w.Write("Read Me.txt", "readme");
+    w.Write("Данные/Файл $1.txt", "data");
+    w.Write("n.txt", "notice");
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --kit '" KIT_DIR "' --depfile '" + w.dir +
+                     "/Setup.d'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(DepfileNames(Slurp(w.dir + "/Setup.d")),
+              (std::vector<std::string>{w.dir + "/Setup.exe", w.dir + "/package.ini", w.dir + "/n.txt", w.dir + "/Main.exe",
+                                        w.dir + "/Read Me.txt", w.dir + "/Данные/Файл $1.txt", KIT_DIR "/stub.exe",
+                                        KIT_DIR "/common-resources.res"}));
+    EXPECT_EQ(Listing(w.dir).find(".partial"), std::string::npos) << Listing(w.dir);
 }
 
 }  // namespace
