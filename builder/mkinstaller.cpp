@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -166,6 +167,13 @@ std::string Sign(const Options& o, const Tools& t, const std::string& unsignedPa
     return "";
 }
 
+std::string Where(const Diagnostic& d) {
+    std::string where = d.file;
+    if (d.line > 0) where += ":" + std::to_string(d.line);
+    if (d.line > 0 && d.column > 0) where += ":" + std::to_string(d.column);
+    return where;
+}
+
 void Report(const Options& o, const Package& p, long long size, const std::string& digest) {
     std::printf("%s: %zu files, %llu payload bytes, %s %lld bytes, sha256 %s\n", p.productName.c_str(),
                 p.files.size(), (unsigned long long)p.payloadBytes, o.output.c_str(), size, digest.c_str());
@@ -258,10 +266,18 @@ int main(int argc, char** argv) {
     std::vector<Diagnostic> diagnostics;
     ReadPackage(o.description, greeting, &package, &diagnostics);
     if (!o.check) CheckOutputIsNoInput(o.output, package, &diagnostics);
+    // Read in order: each file's problems by line, the description first, then the files as
+    // they first come up.
+    std::vector<std::string> files = {package.descriptionPath};
+    for (const Diagnostic& d : diagnostics)
+        if (std::find(files.begin(), files.end(), d.file) == files.end()) files.push_back(d.file);
+    auto rank = [&](const Diagnostic& d) { return std::find(files.begin(), files.end(), d.file) - files.begin(); };
+    std::stable_sort(diagnostics.begin(), diagnostics.end(), [&](const Diagnostic& a, const Diagnostic& b) {
+        return rank(a) != rank(b) ? rank(a) < rank(b) : a.line < b.line;
+    });
     bool failed = false;
     for (const Diagnostic& d : diagnostics) {
-        std::fprintf(stderr, "%s:%d: %s: %s\n", d.file.c_str(), d.line, d.error ? "error" : "warning",
-                     d.text.c_str());
+        std::fprintf(stderr, "%s: %s: %s\n", Where(d).c_str(), d.error ? "error" : "warning", d.text.c_str());
         failed |= d.error;
     }
     if (failed) return 2;

@@ -30,7 +30,7 @@ find_package(OpenSSL REQUIRED)
 find_package(Threads REQUIRED)
 add_library(image_writer STATIC
     builder/image_writer.cpp builder/package.cpp builder/codepage.cpp builder/sha256.cpp builder/pe_resources.cpp
-    rules/rules.cpp rules/text.cpp)
+    builder/text_files.cpp builder/file_patterns.cpp rules/rules.cpp rules/text.cpp)
 target_include_directories(image_writer PUBLIC rules builder)
 target_link_libraries(image_writer PUBLIC OpenSSL::Crypto Threads::Threads)
 add_executable(mkinstaller builder/mkinstaller.cpp)

@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "ids.h"
 #include "package_format.h"
 #include "pe_image.h"
 
@@ -76,11 +77,15 @@ public:
 
 const char kGoodFiles[] = "Main.exe\n";
 
+// Windows' resource types of a dialog and of a version block.
+const uint16_t kDialogType = 5, kVersionType = 16;
+
 struct BadCase {
     const char* name;
     std::string ini;                            // {dir} stands for the workspace
     std::map<std::string, std::string> files;   // besides Main.exe
     std::string errors;                         // exactly what goes to standard error
+    int exitCode = 2;                           // 0: only warnings, and the installer is built
 };
 
 std::string Expand(std::string text, const std::string& dir) {
@@ -96,9 +101,15 @@ std::string ManyFolders(int count) {
     return ini + "[Files]\nMain.exe\n";
 }
 
+// Each problem said once, where it is, with what to do; a refused package leaves nothing.
 TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
     const std::string name48(SETUP_NAME_CAPACITY, 'n'), entry128(SETUP_ENTRY_CAPACITY - 4, 'e');
     const std::string package = "[Package]\nProductName = P\nMainProgram = Main.exe\n";
+    const std::string snowman = "holds \"☃\" (U+2603), which code page 1251 cannot represent; replace it or set CodePage";
+    const std::string cyrillic = "\xcf\xf0\xee\xe1\xe0";  // "Проба" in code page 1251
+    const std::string outsideAscii = " is the package's first name outside ASCII: the installer finds such names only on "
+                                     "systems whose ANSI code page is 1251; use ASCII names for a package that installs "
+                                     "anywhere\n";
     const BadCase cases[] = {
         {"no names", "[Package]\n[Files]\nMain.exe\n", {},
          "{ini}:1: error: ProductName is missing\n{ini}:1: error: MainProgram is missing\n"},
@@ -117,13 +128,13 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
         {"a thousandth folder would take the first file's id", ManyFolders(SETUP_MAX_SUBFOLDERS + 1), {},
          "{ini}:1004: error: this is folder 1000; a package holds at most 999\n"},
         {"intro outside the code page", package + "Intro = Снеговик ☃\n[Files]\nMain.exe\n", {},
-         "{ini}:4: error: Intro \"Снеговик ☃\" holds a character code page 1251 cannot represent\n"},
+         "{ini}:4: error: Intro \"Снеговик ☃\" " + snowman + "\n"},
         {"intro of three lines",
          package + "Intro = Перед установкой программы просмотра изображений Orvanta согласитесь c: и прочтите всё это\n"
          "[Files]\nMain.exe\n", {},
          "{ini}:4: error: Intro is longer than its 2 lines of 44 average characters in the welcome dialog; shorten it\n"},
         {"not in the code page", "[Package]\nProductName = Orvanta ☃\nMainProgram = Main.exe\n[Files]\nMain.exe\n", {},
-         "{ini}:2: error: ProductName \"Orvanta ☃\" holds a character code page 1251 cannot represent\n"},
+         "{ini}:2: error: ProductName \"Orvanta ☃\" " + snowman + "\n"},
         {"main program not listed", "[Package]\nProductName = P\nMainProgram = Other.exe\n[Files]\nMain.exe\n", {},
          "{ini}:3: error: MainProgram \"Other.exe\" is not among the files\n"},
         {"same payload", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\na-b.txt\na_b.txt\n",
@@ -131,6 +142,7 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
          "{ini}:7: error: files \"a-b.txt\" and \"a_b.txt\" map to the same payload name A_B_TXT\n"},
         {"letter case", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\nДанные.txt\nданные.TXT\n",
          {{"Данные.txt", "1"}, {"данные.TXT", "2"}},
+         "{ini}:6: warning: file \"Данные.txt\"" + outsideAscii +
          "{ini}:7: error: file \"данные.TXT\" differs from \"Данные.txt\" only in letter case\n"},
         {"names Windows refuses",
          "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n/etc/passwd\nC:\\x.txt\n..\\x.txt\n"
@@ -156,7 +168,64 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
          "{ini}:7: error: file \"Dir\" is not a regular file: {dir}/Dir\n"},
         {"notice too long", "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n[Files]\nMain.exe\n",
          {{"n.txt", std::string(SETUP_NOTICE_CAPACITY, 'w')}},
-         "{dir}/n.txt:0: error: the notice is 3333 characters long in code page 1251; at most 3332 fit\n"},
+         "{dir}/n.txt:1:3252: error: the notice as stored is 3416 characters long in code page 1251 (its rows wrapped "
+         "to the list's 40 characters, line ends counted); at most 3332 fit and it passes them here; shorten it\n"},
+        // Under the capacity as written, over it once its one long word is cut into rows.
+        {"notice too long once wrapped", package + "Notice = n.txt\n[Files]\nMain.exe\n",
+         {{"n.txt", std::string(SETUP_NOTICE_CAPACITY - 33, 'w')}},
+         "{dir}/n.txt:1:3252: error: the notice as stored is 3382 characters long in code page 1251 (its rows wrapped "
+         "to the list's 40 characters, line ends counted); at most 3332 fit and it passes them here; shorten it\n"},
+        {"notice outside the code page", package + "Notice = n.txt\n[Files]\nMain.exe\n",
+         {{"n.txt", "Первая строка\nВторая ☃ строка\n"}},
+         "{dir}/n.txt:2:8: error: the notice " + snowman + "\n"},
+        {"notice not UTF-8", package + "Notice = n.txt\n[Files]\nMain.exe\n", {{"n.txt", "line one\nline " + cyrillic + "\n"}},
+         "{dir}/n.txt:2:6: error: the notice is not UTF-8 text (the first byte outside UTF-8 is here); save it as UTF-8\n"},
+        {"description in code page 1251",
+         "[Package]\nProductName = " + cyrillic + "\nMainProgram = Main.exe\nIntro = " + cyrillic + "\n[Files]\nMain.exe\n" +
+             cyrillic + ".txt\n",
+         {},
+         "{ini}:2:15: error: the description is not UTF-8 text (the first byte outside UTF-8 is here); save it as UTF-8\n"},
+        {"description in UTF-16", std::string("\xFF\xFE[\0P\0]\0\n\0", 10), {},
+         "{ini}: error: the description is UTF-16 text; save it as UTF-8\n"},
+        {"description in UTF-16 without a byte order mark", std::string("[\0P\0]\0\n\0", 8), {},
+         "{ini}:1:2: error: the description holds NUL bytes (UTF-16 text without a byte order mark?); save it as UTF-8\n"},
+        {"missing Source folder", package + "Source = gone\n[Files]\nMain.exe\na.txt\ndocs/**\n", {},
+         "{ini}:4: error: the Source folder {dir}/gone cannot be found (No such file or directory); Source is relative "
+         "to the description's folder\n"},
+        {"Source not a folder", package + "Source = Main.exe\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: Source {dir}/Main.exe is not a folder; name the folder that holds the files\n"},
+        {"a line twice", package + "[Files]\nMain.exe\ndata.bin\n./data.bin\nMain.exe\n", {{"data.bin", "1"}},
+         "{ini}:7: error: file \"./data.bin\" is listed twice (first on line 6); remove one of the lines\n"
+         "{ini}:8: error: file \"Main.exe\" is listed twice (first on line 5); remove one of the lines\n"},
+        {"file name outside the code page", package + "[Files]\nMain.exe\nx☃.txt\n", {{"x☃.txt", "1"}},
+         "{ini}:6: error: file \"x☃.txt\" " + snowman + "\n"},
+        {"code page by name", package + "CodePage = windows-1251\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: CodePage \"windows-1251\" must be the code page's number, such as 1251\n"},
+        {"unknown code page", package + "CodePage = 99999\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: CodePage 99999 is not a code page this machine can convert to\n"},
+        {"pattern matching nothing", package + "[Files]\nMain.exe\nimages/*.png\ndocs/**\n",
+         {{"images/a.PNG", "1"}, {"docs/.hidden", "1"}},
+         "{ini}:6: error: the pattern \"images/*.png\" matches no file in {dir}; fix the pattern or remove the line\n"
+         "{ini}:7: error: the pattern \"docs/**\" matches no file in {dir}; fix the pattern or remove the line\n"},
+        {"patterns outside the package", package + "[Files]\nMain.exe\n../*.ini\n/etc/*\nC:*\n", {},
+         "{ini}:6: error: the pattern \"../*.ini\" contains \"..\"\n"
+         "{ini}:7: error: the pattern \"/etc/*\" is absolute\n"
+         "{ini}:8: error: the pattern \"C:*\" has a drive or a colon\n"},
+        {"main program from a pattern", package + "[Files]\n*.exe\n", {},
+         "{ini}:3: error: MainProgram \"Main.exe\" is only matched by the pattern \"*.exe\" on line 5; list it on a "
+         "line of its own\n"},
+        // What a pattern brings is checked as a listed file is; its files sorted by byte.
+        {"names a pattern brings", package + "[Files]\nMain.exe\nbad/*\n",
+         {{"bad/a-b.txt", "1"}, {"bad/a:b.txt", "2"}, {"bad/a_b.txt", "3"}, {"bad/" + entry128 + ".txt", "4"},
+          {"bad/☃.txt", "5"}},
+         "{ini}:6: error: file \"bad/a:b.txt\" (matched by \"bad/*\") has a drive or a colon\n"
+         "{ini}:6: error: files \"bad/a-b.txt\" and \"bad/a_b.txt\" map to the same payload name BAD_A_B_TXT\n"
+         "{ini}:6: error: file \"bad/" + entry128 + ".txt\" (matched by \"bad/*\") is 132 characters long in code "
+         "page 1251; at most 127 fit\n"
+         "{ini}:6: error: file \"bad/☃.txt\" (matched by \"bad/*\") " + snowman + "\n"},
+        {"names outside ASCII warn once, at the first", package + "[Folders]\nТексты\n[Files]\nMain.exe\nТексты/а.txt\nб.txt\n",
+         {{"Тексты/а.txt", "1"}, {"б.txt", "2"}},
+         "{ini}:5: warning: folder \"Тексты\"" + outsideAscii, 0},
         {"unknown key and section", "[Package]\nProductName = P\nMainProgram = Main.exe\nColour = red\n[Extras]\n[Files]\nMain.exe\n", {},
          "{ini}:4: error: unknown key \"Colour\" in [package]\n{ini}:5: error: unknown section [Extras]\n"},
     };
@@ -167,10 +236,10 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
         w.Write("Main.exe", "MZ");
         for (const auto& [path, bytes] : c.files) w.Write(path, bytes);
         Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
-        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(r.err, Expand(c.errors, w.dir));
         EXPECT_EQ(Listing(w.dir).find(".Setup.exe"), std::string::npos) << Listing(w.dir);
-        EXPECT_FALSE(Exists(w.dir + "/Setup.exe"));
+        EXPECT_EQ(Exists(w.dir + "/Setup.exe"), c.exitCode == 0);
     }
 }
 
@@ -327,7 +396,10 @@ TEST(Mkinstaller, BuildsTheSameBytesTwiceAndStoresTheNoticeAsTheListNeedsIt) {
     const std::string ini = "'" + w.dir + "/package.ini'";
     Result first = w.Run(ini + " -o '" + w.dir + "/one.exe'");
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    EXPECT_EQ(first.err, Expand("{dir}/notice.txt:1: warning: CRLF line ends are stored as LF\n"
+    EXPECT_EQ(first.err, Expand("{ini}:10: warning: file \"Данные\\Файл-1.txt\" is the package's first name outside "
+                                "ASCII: the installer finds such names only on systems whose ANSI code page is 1251; "
+                                "use ASCII names for a package that installs anywhere\n"
+                                "{dir}/notice.txt:1: warning: CRLF line ends are stored as LF\n"
                                 "{dir}/notice.txt:2: warning: an empty line would end the notice here; "
                                 "it is stored as a single space\n",
                                 w.dir));
@@ -352,6 +424,128 @@ TEST(Mkinstaller, BuildsTheSameBytesTwiceAndStoresTheNoticeAsTheListNeedsIt) {
     const ResourceEntry* payload = image.Find(SETUP_PAYLOAD_TYPE, Utf16("ДАННЫЕ_ФАЙЛ_1_TXT"));
     ASSERT_NE(payload, nullptr);
     EXPECT_EQ(std::string(payload->bytes.begin(), payload->bytes.end()), "данные");
+}
+
+
+// The entries of a built installer's file list, in install order.
+std::vector<std::string> FileEntries(const PeImage& image) {
+    std::vector<std::string> entries;
+    for (uint16_t id = IDS_FIRST_FILE; !StringResource(image, id).empty(); ++id)
+        entries.push_back(Utf8(StringResource(image, id)));
+    return entries;
+}
+
+std::vector<std::string> FolderEntries(const PeImage& image) {
+    std::vector<std::string> entries;
+    for (uint16_t id = IDS_FIRST_SUBFOLDER; !StringResource(image, id).empty(); ++id)
+        entries.push_back(Utf8(StringResource(image, id)));
+    return entries;
+}
+
+// A pattern's files come in the bytes' order of their paths, whatever order the folders
+// list them in, so two trees made in opposite orders give the same installer.
+TEST(Mkinstaller, PatternsBringTheirFilesInByteOrderOfThePathAndBuildsStayReproducible) {
+    const std::vector<std::string> tree = {
+        "Main.exe",      "docs/B.txt",     "docs/a.txt",     "docs/a-b.txt",   "docs/a/x.txt",
+        "docs/.hidden",  "docs/.git/config", "docs/sub/Я.txt", "docs/sub/Ж.txt", "docs/sub/z.txt",
+        "images/1.png",  "images/2.PNG",   "images/a.png",   "images/notes.txt", "x1.dat",
+        "xЖ.dat",        "x12.dat",        "readme.txt"};
+    const std::string ini =
+        "[Package]\nProductName = P\nMainProgram = Main.exe\nSource = files\n[Files]\nMain.exe\nreadme.txt\n"
+        "docs/**\nimages/*.png\nx?.dat\ndocs/.*\n*.txt\n";
+    std::string built[2];
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Workspace w;
+        w.Write("package.ini", ini);
+        for (size_t i = 0; i < tree.size(); ++i) {
+            const std::string& name = round == 0 ? tree[i] : tree[tree.size() - 1 - i];
+            w.Write("files/" + name, name);
+        }
+        Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        // One warning for the package, at its first name outside ASCII.
+        EXPECT_EQ(r.err, Expand("{ini}:8: warning: file \"docs\\sub\\Ж.txt\" is the package's first name outside "
+                                "ASCII: the installer finds such names only on systems whose ANSI code page is 1251; "
+                                "use ASCII names for a package that installs anywhere\n",
+                                w.dir));
+        PeImage image;
+        ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
+        // readme.txt keeps the place of its own line; "*.txt" brings nothing new. '?' is one
+        // character (Ж is two bytes), a wildcard skips dot names unless its part starts with
+        // a dot, and "**" enters no dot folder.
+        EXPECT_EQ(FileEntries(image),
+                  (std::vector<std::string>{"Main.exe", "readme.txt", "docs\\B.txt", "docs\\a-b.txt", "docs\\a.txt",
+                                            "docs\\a\\x.txt", "docs\\sub\\z.txt", "docs\\sub\\Ж.txt",
+                                            "docs\\sub\\Я.txt", "images\\1.png", "images\\a.png", "x1.dat",
+                                            "xЖ.dat", "docs\\.hidden"}));
+        EXPECT_EQ(FolderEntries(image), (std::vector<std::string>{"docs", "docs\\a", "docs\\sub", "images"}));
+        const ResourceEntry* payload = image.Find(SETUP_PAYLOAD_TYPE, Utf16("DOCS_SUB_Ж_TXT"));
+        ASSERT_NE(payload, nullptr);
+        EXPECT_EQ(std::string(payload->bytes.begin(), payload->bytes.end()), "docs/sub/Ж.txt");
+        built[round] = Slurp(w.dir + "/Setup.exe");
+    }
+    EXPECT_TRUE(built[0] == built[1]) << "the same tree made in another order gives other bytes";
+}
+
+// What packagers write by habit means what they meant: quotes around a value, "./" before a
+// file, backslashes in the description's own paths.
+TEST(Mkinstaller, AcceptsQuotedValuesDotSlashEntriesAndBackslashPaths) {
+    Workspace w;
+    w.Write("package.ini",
+            "[Package]\nProductName = \"Пакет\"\nMainProgram = './Main.exe'\nSource = stage\\files\n"
+            "Notice = texts\\notice.txt\nIntro = \"\"В кавычках\"\"\n[Files]\n\"./Main.exe\"\n'docs/./a.txt'\n");
+    w.Write("stage/files/Main.exe", "MZ");
+    w.Write("stage/files/docs/a.txt", "a");
+    w.Write("texts/notice.txt", "notice\n");
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    PeImage image;
+    ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
+    EXPECT_EQ(Utf8(StringResource(image, IDS_PRODUCT_NAME)), "Пакет");
+    EXPECT_EQ(Utf8(StringResource(image, IDS_MAIN_EXE)), "Main.exe");
+    EXPECT_EQ(Utf8(StringResource(image, IDS_NOTICE)), "notice\n");
+    EXPECT_EQ(FileEntries(image), (std::vector<std::string>{"Main.exe", "docs\\a.txt"}));
+    // Doubled quotes keep one pair.
+    const ResourceEntry* welcome = image.Find(kDialogType, IDD_WELCOME);
+    ASSERT_NE(welcome, nullptr);
+    Dialog dialog;
+    ASSERT_EQ(ParseDialog(welcome->bytes, &dialog), "");
+    bool found = false;
+    for (const DialogItem& item : dialog.items) found |= Utf8(item.text) == "\"В кавычках\"";
+    EXPECT_TRUE(found);
+}
+
+// Rows wider than the list are wrapped when the notice is stored: at spaces, a word longer
+// than a row in pieces, tabs to the list's tab stops; an empty line is still one space.
+TEST(Mkinstaller, StoresTheNoticeInRowsTheWelcomeListShowsWhole) {
+    const size_t row = (SETUP_NOTICE_WIDTH - SETUP_NOTICE_MARGIN) / SETUP_DIALOG_UNITS_PER_CHAR,
+                 tab = SETUP_NOTICE_TAB_STOP / SETUP_DIALOG_UNITS_PER_CHAR;
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n[Files]\nMain.exe\n");
+    w.Write("Main.exe", "MZ");
+    const std::string exact(row, 'x');
+    w.Write("n.txt", "Лицензионное соглашение этой программы: прочтите его целиком\n" + exact + "\n" + exact +
+                         "y\n\n\tКолонка\tи ещё колонка, и третья колонка\n");
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, Expand("{dir}/n.txt:4: warning: an empty line would end the notice here; it is stored as a "
+                            "single space\n",
+                            w.dir));
+    PeImage image;
+    ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
+    const std::string stored = Utf8(StringResource(image, IDS_NOTICE));
+    EXPECT_EQ(stored,
+              "Лицензионное соглашение этой программы:\nпрочтите его целиком\n" + exact + "\n" + exact +
+                  "\ny\n \n\tКолонка\tи ещё колонка, и третья\nколонка\n");
+    // Whatever the text, no stored row is wider than the list's row.
+    std::istringstream rows(stored);
+    for (std::string line; std::getline(rows, line);) {
+        size_t width = 0;
+        for (char16_t c : Utf16(line)) width = c == u'\t' ? (width / tab + 1) * tab : width + 1;
+        EXPECT_LE(width, row) << line;
+    }
 }
 
 }  // namespace
