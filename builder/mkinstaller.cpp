@@ -19,6 +19,7 @@
 #include "image_writer.h"
 #include "package.h"
 #include "sha256.h"
+#include "text_files.h"
 
 namespace {
 
@@ -26,21 +27,26 @@ const char kVersion[] = "mkinstaller 1.0";
 const char kToolPrefix[] = "i686-w64-mingw32-";
 
 const char kUsage[] =
-    "usage: mkinstaller PACKAGE.ini -o Setup.exe [--sign-pkcs12 FILE --sign-password-env VAR]\n"
-    "       mkinstaller PACKAGE.ini --check\n"
+    "usage: mkinstaller PACKAGE.ini -o Setup.exe [OPTIONS] [--sign-pkcs12 FILE --sign-password-env VAR]\n"
+    "       mkinstaller PACKAGE.ini --check [OPTIONS]\n"
     "       mkinstaller --help | --version\n"
     "\n"
-    "  -o FILE                 where the installer goes (written beside it, renamed at the end)\n"
-    "  --check                 check the package and write nothing\n"
-    "  --sign-pkcs12 FILE      sign the installer with this PKCS#12 file (osslsigncode)\n"
-    "  --sign-password-env VAR the environment variable holding the PKCS#12 password\n"
-    "  --kit DIR               the stub's compiled code (found beside the program otherwise)\n"
+    "  -o FILE                  where the installer goes (written beside it, renamed at the end)\n"
+    "  --check                  check the package and write nothing\n"
+    "  --set SECTION.KEY=VALUE  use VALUE for that key of the description (repeatable)\n"
+    "  -Werror                  treat warnings as errors\n"
+    "  -q                       print errors only\n"
+    "  --json                   print the summary as one JSON object\n"
+    "  --sign-pkcs12 FILE       sign the installer with this PKCS#12 file (osslsigncode)\n"
+    "  --sign-password-env VAR  the environment variable holding the PKCS#12 password\n"
+    "  --kit DIR                the stub's compiled code (found beside the program otherwise)\n"
     "\n"
     "Exit codes: 0 built, 1 the build failed, 2 the package is invalid or the usage is wrong.\n";
 
 struct Options {
     std::string description, output, pkcs12, passwordEnv, kit;
-    bool check = false;
+    std::vector<Override> sets;
+    bool check = false, werror = false, quiet = false, json = false;
 };
 
 int Usage(const std::string& problem) {
@@ -51,6 +57,11 @@ int Usage(const std::string& problem) {
 int Fail(const std::string& problem) {
     std::fprintf(stderr, "mkinstaller: error: %s\n", problem.c_str());
     return 1;
+}
+
+int Invalid(const std::string& problem) {
+    std::fprintf(stderr, "mkinstaller: error: %s\n", problem.c_str());
+    return 2;
 }
 
 // A scratch folder for windres and the unsigned image, removed with everything in it.
@@ -167,6 +178,34 @@ std::string Sign(const Options& o, const Tools& t, const std::string& unsignedPa
     return "";
 }
 
+// Text as a JSON string: escaped, and bytes that are no UTF-8 (a path may hold any) as U+FFFD.
+std::string Json(const std::string& text) {
+    std::string out = "\"";
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = text[i];
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else if (size_t length = Utf8SequenceLength(text, i)) {
+            out.append(text, i, length);
+            i += length;
+            continue;
+        } else {
+            out += "\\ufffd";
+        }
+        ++i;
+    }
+    return out + "\"";
+}
+
 std::string Where(const Diagnostic& d) {
     std::string where = d.file;
     if (d.line > 0) where += ":" + std::to_string(d.line);
@@ -174,14 +213,35 @@ std::string Where(const Diagnostic& d) {
     return where;
 }
 
-void Report(const Options& o, const Package& p, long long size, const std::string& digest) {
-    std::printf("%s: %zu files, %llu payload bytes, %s %lld bytes, sha256 %s\n", p.productName.c_str(),
-                p.files.size(), (unsigned long long)p.payloadBytes, o.output.c_str(), size, digest.c_str());
+// The last line of standard output: what was built (output empty for --check).
+void Report(const Options& o, const Package& p, const std::vector<Diagnostic>& warnings, long long size,
+            const std::string& digest) {
+    if (o.json) {
+        std::string list;
+        for (const Diagnostic& d : warnings)
+            list += std::string(list.empty() ? "" : ", ") + "{\"file\": " + Json(d.file) +
+                    ", \"line\": " + std::to_string(d.line) + ", \"column\": " + std::to_string(d.column) +
+                    ", \"text\": " + Json(d.text) + "}";
+        const bool built = !o.output.empty() && !o.check;
+        std::printf("{\"product\": %s, \"files\": %zu, \"payload_bytes\": %llu, \"output\": %s, \"size\": %s, "
+                    "\"sha256\": %s, \"warnings\": [%s]}\n",
+                    Json(p.productName).c_str(), p.files.size(), (unsigned long long)p.payloadBytes,
+                    built ? Json(o.output).c_str() : "null", built ? std::to_string(size).c_str() : "null",
+                    built ? Json(digest).c_str() : "null", list.c_str());
+    } else if (o.quiet) {
+        return;
+    } else if (o.check) {
+        std::printf("%s: %zu files, %llu payload bytes: the package is valid\n", p.productName.c_str(),
+                    p.files.size(), (unsigned long long)p.payloadBytes);
+    } else {
+        std::printf("%s: %zu files, %llu payload bytes, %s %lld bytes, sha256 %s\n", p.productName.c_str(),
+                    p.files.size(), (unsigned long long)p.payloadBytes, o.output.c_str(), size, digest.c_str());
+    }
     std::fflush(stdout);
 }
 
 // The steps after reading and checking: tools, resources, image, signature, publication.
-int Build(const Options& o, const Kit& kit, const Package& p) {
+int Build(const Options& o, const Kit& kit, const Package& p, const std::vector<Diagnostic>& warnings) {
     Tools tools;
     if (int code = FindTools(o, &tools)) return code;
     ScratchFolder scratch;
@@ -210,7 +270,7 @@ int Build(const Options& o, const Kit& kit, const Package& p) {
     if (stat(partial.path.c_str(), &info) != 0) return Fail("cannot write " + o.output + ": " + std::strerror(errno));
     FolderLock lock(partial.folder);
     if (!partial.Publish(o.output)) return Fail("cannot write " + o.output + ": " + std::strerror(partial.error));
-    Report(o, p, (long long)info.st_size, digest);
+    Report(o, p, warnings, (long long)info.st_size, digest);
     return 0;
 }
 
@@ -225,6 +285,7 @@ int main(int argc, char** argv) {
             *into = argv[++i];
             return true;
         };
+        std::string set;
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -233,8 +294,20 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--check") {
             o.check = true;
+        } else if (a == "-Werror") {
+            o.werror = true;
+        } else if (a == "-q" || a == "--quiet") {
+            o.quiet = true;
+        } else if (a == "--json") {
+            o.json = true;
         } else if (a == "-o") {
             if (!value(&o.output)) return Usage("-o needs a file");
+        } else if (a == "--set") {
+            if (!value(&set)) return Usage("--set needs SECTION.KEY=VALUE");
+            Override override;
+            const std::string problem = ParseOverride(set, &override);
+            if (!problem.empty()) return Invalid(problem);
+            o.sets.push_back(override);
         } else if (a == "--sign-pkcs12") {
             if (!value(&o.pkcs12)) return Usage("--sign-pkcs12 needs a file");
         } else if (a == "--sign-password-env") {
@@ -254,6 +327,10 @@ int main(int argc, char** argv) {
     if (!o.pkcs12.empty() && o.passwordEnv.empty())
         return Usage("--sign-pkcs12 needs --sign-password-env (the password is never taken from the command line)");
     if (o.pkcs12.empty() && !o.passwordEnv.empty()) return Usage("--sign-password-env goes with --sign-pkcs12");
+    struct stat outputInfo;
+    if (!o.check && stat(o.output.c_str(), &outputInfo) == 0 && S_ISDIR(outputInfo.st_mode))
+        return Invalid("-o " + o.output + " is a folder; name the installer's file, such as " + o.output +
+                       "/Setup.exe");
 
     Kit kit;
     std::string problem = FindKit(o.kit, &kit);
@@ -263,8 +340,8 @@ int main(int argc, char** argv) {
     if (!problem.empty()) return Fail(problem);
 
     Package package;
-    std::vector<Diagnostic> diagnostics;
-    ReadPackage(o.description, greeting, &package, &diagnostics);
+    std::vector<Diagnostic> diagnostics, warnings;
+    ReadPackage(o.description, greeting, &package, &diagnostics, o.sets);
     if (!o.check) CheckOutputIsNoInput(o.output, package, &diagnostics);
     // Read in order: each file's problems by line, the description first, then the files as
     // they first come up.
@@ -277,14 +354,17 @@ int main(int argc, char** argv) {
     });
     bool failed = false;
     for (const Diagnostic& d : diagnostics) {
-        std::fprintf(stderr, "%s: %s: %s\n", Where(d).c_str(), d.error ? "error" : "warning", d.text.c_str());
-        failed |= d.error;
+        const bool error = d.error || o.werror;
+        if (!d.error) warnings.push_back(d);
+        if (!error && o.quiet) continue;
+        std::fprintf(stderr, "%s: %s: %s%s\n", Where(d).c_str(), error ? "error" : "warning", d.text.c_str(),
+                     error && !d.error ? " [-Werror]" : "");
+        failed |= error;
     }
     if (failed) return 2;
     if (o.check) {
-        std::printf("%s: %zu files, %llu payload bytes: the package is valid\n", package.productName.c_str(),
-                    package.files.size(), (unsigned long long)package.payloadBytes);
+        Report(o, package, warnings, 0, "");
         return 0;
     }
-    return Build(o, kit, package);
+    return Build(o, kit, package, warnings);
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -547,6 +548,252 @@ TEST(Mkinstaller, StoresTheNoticeInRowsTheWelcomeListShowsWhole) {
         EXPECT_LE(width, row) << line;
     }
 }
+
+struct CommandCase {
+    const char* name;
+    std::string arguments;  // {ini}, {dir} as in the table above
+    int exitCode;
+    std::string errors;
+};
+
+// Problems of the command line rather than of the description: each said once, nothing built.
+TEST(Mkinstaller, CommandLineProblemsSayWhatIsWrongAndWhatToDo) {
+    const CommandCase cases[] = {
+        {"a folder as the description", "'{dir}' --check", 2,
+         "{dir}: error: is a folder, not a package description; give the description's file (such as "
+         "{dir}/package.ini)\n"},
+        {"no description", "'{dir}/none.ini' --check", 2,
+         "{dir}/none.ini: error: cannot read the package description: No such file or directory\n"},
+        {"-o onto a folder", "'{ini}' -o '{dir}/out'", 2,
+         "mkinstaller: error: -o {dir}/out is a folder; name the installer's file, such as {dir}/out/Setup.exe\n"},
+        {"--set of an unknown key", "'{ini}' --check --set Package.Colour=red", 2,
+         "mkinstaller: error: --set Package.Colour: [Package] has no key \"Colour\"; its keys are ProductName, "
+         "MainProgram, Notice, Intro, Source, CodePage\n"},
+        {"--set of an unknown section", "'{ini}' --check --set Files.Main=x", 2,
+         "mkinstaller: error: --set Files.Main: there is no section [Files] to set; the sections with keys are "
+         "[Package], [Version]\n"},
+        {"--set without a key", "'{ini}' --check --set Version=6.1", 2,
+         "mkinstaller: error: --set Version=6.1: write SECTION.KEY=VALUE, for example --set Version.Version=6.1\n"},
+        {"a bad value given by --set", "'{ini}' --check --set Version.Version=six", 2,
+         "--set Version.Version: error: Version \"six\" is not of the form 6.0 or 6.0.0.0\n"},
+    };
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace w;
+        w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
+        w.Write("Main.exe", "MZ");
+        w.Write("out/keep", "");
+        Result r = w.Run(Expand(c.arguments, w.dir));
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.err, Expand(c.errors, w.dir));
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(Listing(w.dir + "/out"), "keep\n");
+    }
+}
+
+// The fixed-file version of the version block: major, minor, build, revision.
+std::vector<unsigned> FileVersion(const PeImage& image) {
+    const ResourceEntry* block = image.Find(kVersionType, 1);
+    if (!block) return {};
+    const std::vector<uint8_t>& b = block->bytes;
+    for (size_t at = 0; at + 16 <= b.size(); at += 2) {
+        auto get32 = [&](size_t i) { return uint32_t(b[i] | b[i + 1] << 8 | b[i + 2] << 16 | uint32_t(b[i + 3]) << 24); };
+        if (get32(at) == 0xFEEF04BD)
+            return {get32(at + 8) >> 16, get32(at + 8) & 0xFFFF, get32(at + 12) >> 16, get32(at + 12) & 0xFFFF};
+    }
+    return {};
+}
+
+TEST(Mkinstaller, SetOverridesTheDescriptionAsIfItSaidSo) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Version]\nVersion = 6.0\n"
+                           "[Files]\nMain.exe\n");
+    w.Write("Main.exe", "MZ");
+    w.Write("n.txt", "from the command line\n");
+    // A key the description lacks is added; a path is relative to the description's folder.
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --set Version.Version=6.1.2 "
+                     "--set package.productname='\"Другой\"' --set Package.Notice=n.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    PeImage image;
+    ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
+    EXPECT_EQ(Utf8(StringResource(image, IDS_PRODUCT_NAME)), "Другой");
+    EXPECT_EQ(Utf8(StringResource(image, IDS_NOTICE)), "from the command line\n");
+    EXPECT_EQ(FileVersion(image), (std::vector<unsigned>{6, 1, 2, 0}));
+}
+
+// -Werror refuses what only warns, -q leaves errors alone on the terminal.
+TEST(Mkinstaller, WerrorRefusesWarningsAndQuietPrintsErrorsOnly) {
+    struct Case {
+        const char* name;
+        std::string options, notice;
+        int exitCode;
+        bool built, summary;
+        std::string errors;
+    };
+    const std::string gap = "{dir}/n.txt:2: %s: an empty line would end the notice here; it is stored as a single space";
+    auto with = [&](const char* kind, const char* end) {
+        std::string text = gap;
+        text.replace(text.find("%s"), 2, kind);
+        return text + end + "\n";
+    };
+    const Case cases[] = {
+        {"a warning", "", "a\n\nb\n", 0, true, true, with("warning", "")},
+        {"a warning, -Werror", "-Werror", "a\n\nb\n", 2, false, false, with("error", " [-Werror]")},
+        {"a warning, -q", "-q", "a\n\nb\n", 0, true, false, ""},
+        {"a warning, -q -Werror", "-q -Werror", "a\n\nb\n", 2, false, false, with("error", " [-Werror]")},
+        {"an error, -q", "-q", "a\nb ☃\n", 2, false, false,
+         "{dir}/n.txt:2:3: error: the notice holds \"☃\" (U+2603), which code page 1251 cannot represent; replace it "
+         "or set CodePage\n"},
+        {"nothing to say, -Werror", "-Werror", "a\nb\n", 0, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace w;
+        w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n[Files]\nMain.exe\n");
+        w.Write("Main.exe", "MZ");
+        w.Write("n.txt", c.notice);
+        Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' " + c.options);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.err, Expand(c.errors, w.dir));
+        EXPECT_EQ(Exists(w.dir + "/Setup.exe"), c.built);
+        EXPECT_EQ(r.out.find("P: 1 files, 2 payload bytes, ") == 0, c.summary) << r.out;
+    }
+}
+
+// Just enough JSON to read the summary: objects, arrays, strings, integers, null.
+struct Json {
+    enum Kind { Null, Number, String, Array, Object } kind = Null;
+    long long number = 0;
+    std::string text;
+    std::vector<Json> items;
+    std::map<std::string, Json> fields;
+};
+
+class JsonReader {
+public:
+    explicit JsonReader(const std::string& text) : s_(text) {}
+    // False unless the text is one value and nothing else but white space.
+    bool Read(Json* value) {
+        bool ok = Value(value);
+        Space();
+        return ok && at_ == s_.size();
+    }
+
+private:
+    void Space() {
+        while (at_ < s_.size() && std::isspace((unsigned char)s_[at_])) ++at_;
+    }
+    bool Take(char c) {
+        Space();
+        if (at_ < s_.size() && s_[at_] == c) return ++at_, true;
+        return false;
+    }
+    bool StringValue(std::string* out) {
+        if (!Take('"')) return false;
+        while (at_ < s_.size() && s_[at_] != '"') {
+            unsigned char c = s_[at_++];
+            if (c < 0x20) return false;
+            if (c != '\\') {
+                *out += char(c);
+                continue;
+            }
+            if (at_ >= s_.size()) return false;
+            char e = s_[at_++];
+            const std::string simple = "\"\\/bfnrt", meaning = "\"\\/\b\f\n\r\t";
+            if (simple.find(e) != std::string::npos) {
+                *out += meaning[simple.find(e)];
+            } else if (e == 'u' && at_ + 4 <= s_.size()) {
+                char16_t unit = char16_t(std::stoul(s_.substr(at_, 4), nullptr, 16));
+                at_ += 4;
+                *out += Utf8(std::u16string(1, unit));
+            } else {
+                return false;
+            }
+        }
+        return Take('"');
+    }
+    bool Value(Json* v) {
+        Space();
+        if (at_ >= s_.size()) return false;
+        if (s_[at_] == '"') return v->kind = Json::String, StringValue(&v->text);
+        if (s_.compare(at_, 4, "null") == 0) return at_ += 4, v->kind = Json::Null, true;
+        if (std::isdigit((unsigned char)s_[at_])) {
+            v->kind = Json::Number;
+            size_t used = 0;
+            v->number = std::stoll(s_.substr(at_), &used);
+            at_ += used;
+            return true;
+        }
+        if (Take('[')) {
+            v->kind = Json::Array;
+            if (Take(']')) return true;
+            do {
+                v->items.emplace_back();
+                if (!Value(&v->items.back())) return false;
+            } while (Take(','));
+            return Take(']');
+        }
+        if (Take('{')) {
+            v->kind = Json::Object;
+            if (Take('}')) return true;
+            do {
+                std::string key;
+                Space();
+                if (!StringValue(&key) || !Take(':') || !Value(&v->fields[key])) return false;
+            } while (Take(','));
+            return Take('}');
+        }
+        return false;
+    }
+    const std::string& s_;
+    size_t at_ = 0;
+};
+
+TEST(Mkinstaller, JsonSummaryIsOneObjectWithEveryFieldEscaped) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = Пакет\nMainProgram = Main.exe\nNotice = n.txt\n[Files]\nMain.exe\n"
+                           "data.bin\n");
+    w.Write("Main.exe", "MZ");
+    w.Write("data.bin", "12345");
+    w.Write("n.txt", "a\n\nb\n");
+    // Quotes, a backslash, a tab and a control character in the output's name.
+    const std::string output = w.dir + "/out \"q\" \\ \t\x01.exe";
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + output + "' --json");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line: " << r.out;
+    Json summary;
+    ASSERT_TRUE(JsonReader(r.out).Read(&summary)) << r.out;
+    ASSERT_EQ(summary.kind, Json::Object);
+    EXPECT_EQ(summary.fields["product"].text, "Пакет");
+    EXPECT_EQ(summary.fields["files"].number, 2);
+    EXPECT_EQ(summary.fields["payload_bytes"].number, 7);
+    EXPECT_EQ(summary.fields["output"].text, output);
+    EXPECT_EQ(summary.fields["size"].number, (long long)Slurp(output).size());
+    const std::string sum = w.dir + "/sum.txt";
+    ASSERT_EQ(std::system(("sha256sum <'" + output + "' >'" + sum + "'").c_str()), 0);
+    EXPECT_EQ(summary.fields["sha256"].text, Slurp(sum).substr(0, 64));
+    const Json& warnings = summary.fields["warnings"];
+    ASSERT_EQ(warnings.kind, Json::Array);
+    ASSERT_EQ(warnings.items.size(), 1u);
+    Json warning = warnings.items[0];
+    EXPECT_EQ(warning.fields["file"].text, w.dir + "/n.txt");
+    EXPECT_EQ(warning.fields["line"].number, 2);
+    EXPECT_EQ(warning.fields["text"].text, "an empty line would end the notice here; it is stored as a single space");
+
+    // --check has no output to describe.
+    Result check = w.Run("'" + w.dir + "/package.ini' --check --json -q");
+    ASSERT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(check.err, "");
+    Json checked;
+    ASSERT_TRUE(JsonReader(check.out).Read(&checked)) << check.out;
+    EXPECT_EQ(checked.fields["files"].number, 2);
+    for (const char* field : {"output", "size", "sha256"}) {
+        ASSERT_TRUE(checked.fields.count(field)) << field;
+        EXPECT_EQ(checked.fields[field].kind, Json::Null) << field;
+    }
+}
+
 
 }  // namespace
 
