@@ -19,6 +19,7 @@
 #include "image_writer.h"
 #include "package.h"
 #include "sha256.h"
+#include "signing.h"
 #include "text_files.h"
 
 namespace {
@@ -28,23 +29,25 @@ const char kToolPrefix[] = "i686-w64-mingw32-";
 
 const char kUsage[] =
     "usage: mkinstaller PACKAGE.ini -o Setup.exe [OPTIONS] [--sign-pkcs12 FILE --sign-password-env VAR]\n"
-    "       mkinstaller PACKAGE.ini --check [OPTIONS]\n"
+    "       mkinstaller PACKAGE.ini --check [OPTIONS] [--sign-pkcs12 FILE --sign-password-env VAR]\n"
     "       mkinstaller --help | --version\n"
     "\n"
     "  -o FILE                  where the installer goes (written beside it, renamed at the end)\n"
-    "  --check                  check the package and write nothing\n"
+    "  --check                  check the package (and the signing options) and write nothing\n"
     "  --set SECTION.KEY=VALUE  use VALUE for that key of the description (repeatable)\n"
     "  -Werror                  treat warnings as errors\n"
     "  -q                       print errors only\n"
     "  --json                   print the summary as one JSON object\n"
     "  --sign-pkcs12 FILE       sign the installer with this PKCS#12 file (osslsigncode)\n"
     "  --sign-password-env VAR  the environment variable holding the PKCS#12 password\n"
+    "  --sign-timestamp URL     the timestamp server osslsigncode asks (RFC 3161)\n"
     "  --kit DIR                the stub's compiled code (found beside the program otherwise)\n"
     "\n"
     "Exit codes: 0 built, 1 the build failed, 2 the package is invalid or the usage is wrong.\n";
 
 struct Options {
-    std::string description, output, pkcs12, passwordEnv, kit;
+    std::string description, output, kit;
+    SigningOptions signing;
     std::vector<Override> sets;
     bool check = false, werror = false, quiet = false, json = false;
 };
@@ -145,9 +148,9 @@ void CheckOutputIsNoInput(const std::string& output, const Package& p, std::vect
 }
 
 // The programs a build runs: windres (which runs the cross gcc as its preprocessor) and, to
-// sign, osslsigncode with the password from the environment. Exit code, or 0 when all are there.
+// sign, osslsigncode. Exit code, or 0 when all are there.
 struct Tools {
-    std::string windres, signer, password;
+    std::string windres, signer;
 };
 int FindTools(const Options& o, Tools* t) {
     t->windres = FindInPath(std::string(kToolPrefix) + "windres");
@@ -155,27 +158,10 @@ int FindTools(const Options& o, Tools* t) {
     if (t->windres.empty() || gcc.empty())
         return Fail("the cross toolchain is missing (" + std::string(kToolPrefix) + (t->windres.empty() ? "windres" : "gcc") +
                     " not found); install Debian's mingw-w64: apt-get install mingw-w64");
-    if (o.pkcs12.empty()) return 0;
+    if (o.signing.pkcs12.empty()) return 0;
     t->signer = FindInPath("osslsigncode");
     if (t->signer.empty()) return Fail("osslsigncode is missing; install Debian's osslsigncode");
-    const char* value = getenv(o.passwordEnv.c_str());
-    if (!value) {
-        std::fprintf(stderr, "mkinstaller: error: the environment variable %s is not set\n", o.passwordEnv.c_str());
-        return 2;
-    }
-    t->password = value;
     return 0;
-}
-
-// Signs unsignedPath into signedPath; the password goes through a pipe: on a command line
-// every user could read it.
-std::string Sign(const Options& o, const Tools& t, const std::string& unsignedPath, const std::string& signedPath) {
-    // osslsigncode makes its output itself; the name stays reserved by this process.
-    unlink(signedPath.c_str());
-    if (Run({t.signer, "sign", "-pkcs12", o.pkcs12, "-readpass", "-", "-in", unsignedPath, "-out", signedPath},
-            &t.password) != 0)
-        return "signing with " + o.pkcs12 + " failed";
-    return "";
 }
 
 // Text as a JSON string: escaped, and bytes that are no UTF-8 (a path may hold any) as U+FFFD.
@@ -241,7 +227,8 @@ void Report(const Options& o, const Package& p, const std::vector<Diagnostic>& w
 }
 
 // The steps after reading and checking: tools, resources, image, signature, publication.
-int Build(const Options& o, const Kit& kit, const Package& p, const std::vector<Diagnostic>& warnings) {
+int Build(const Options& o, const Kit& kit, const Package& p, const std::string& password,
+          const std::vector<Diagnostic>& warnings) {
     Tools tools;
     if (int code = FindTools(o, &tools)) return code;
     ScratchFolder scratch;
@@ -262,7 +249,7 @@ int Build(const Options& o, const Kit& kit, const Package& p, const std::vector<
     if (!problem.empty()) return Fail(problem);
     std::string digest = signing ? "" : written.Hex();
     if (signing) {
-        problem = Sign(o, tools, imagePath, partial.path);
+        problem = Sign(tools.signer, o.signing, password, imagePath, partial.path, o.quiet);
         if (!problem.empty()) return Fail(problem);
         digest = Sha256OfFile(partial.path);
     }
@@ -309,9 +296,11 @@ int main(int argc, char** argv) {
             if (!problem.empty()) return Invalid(problem);
             o.sets.push_back(override);
         } else if (a == "--sign-pkcs12") {
-            if (!value(&o.pkcs12)) return Usage("--sign-pkcs12 needs a file");
+            if (!value(&o.signing.pkcs12)) return Usage("--sign-pkcs12 needs a file");
         } else if (a == "--sign-password-env") {
-            if (!value(&o.passwordEnv)) return Usage("--sign-password-env needs a variable name");
+            if (!value(&o.signing.passwordEnv)) return Usage("--sign-password-env needs a variable name");
+        } else if (a == "--sign-timestamp") {
+            if (!value(&o.signing.timestamp)) return Usage("--sign-timestamp needs a URL");
         } else if (a == "--kit") {
             if (!value(&o.kit)) return Usage("--kit needs a folder");
         } else if (!a.empty() && a[0] == '-') {
@@ -322,15 +311,25 @@ int main(int argc, char** argv) {
             return Usage("more than one package description");
         }
     }
+    const SigningOptions& signing = o.signing;
     if (o.description.empty()) return Usage("no package description");
     if (!o.check && o.output.empty()) return Usage("no output file (-o)");
-    if (!o.pkcs12.empty() && o.passwordEnv.empty())
+    if (!signing.pkcs12.empty() && signing.passwordEnv.empty())
         return Usage("--sign-pkcs12 needs --sign-password-env (the password is never taken from the command line)");
-    if (o.pkcs12.empty() && !o.passwordEnv.empty()) return Usage("--sign-password-env goes with --sign-pkcs12");
+    if (signing.pkcs12.empty() && !signing.passwordEnv.empty())
+        return Usage("--sign-password-env goes with --sign-pkcs12");
+    if (signing.pkcs12.empty() && !signing.timestamp.empty()) return Usage("--sign-timestamp goes with --sign-pkcs12");
     struct stat outputInfo;
     if (!o.check && stat(o.output.c_str(), &outputInfo) == 0 && S_ISDIR(outputInfo.st_mode))
         return Invalid("-o " + o.output + " is a folder; name the installer's file, such as " + o.output +
                        "/Setup.exe");
+
+    // What signing needs is checked before anything is built: a wrong password would
+    // otherwise surface only after the whole image was written.
+    std::string password;
+    std::vector<std::string> signingProblems;
+    if (!signing.pkcs12.empty()) signingProblems = CheckSigning(signing, &password);
+    for (const std::string& problem : signingProblems) std::fprintf(stderr, "mkinstaller: error: %s\n", problem.c_str());
 
     Kit kit;
     std::string problem = FindKit(o.kit, &kit);
@@ -352,7 +351,7 @@ int main(int argc, char** argv) {
     std::stable_sort(diagnostics.begin(), diagnostics.end(), [&](const Diagnostic& a, const Diagnostic& b) {
         return rank(a) != rank(b) ? rank(a) < rank(b) : a.line < b.line;
     });
-    bool failed = false;
+    bool failed = !signingProblems.empty();
     for (const Diagnostic& d : diagnostics) {
         const bool error = d.error || o.werror;
         if (!d.error) warnings.push_back(d);
@@ -366,5 +365,5 @@ int main(int argc, char** argv) {
         Report(o, package, warnings, 0, "");
         return 0;
     }
-    return Build(o, kit, package, warnings);
+    return Build(o, kit, package, password, warnings);
 }

@@ -366,7 +366,7 @@ TEST(Mkinstaller, UsageErrorsExitWithTwo) {
     const std::string ini = "'" + w.dir + "/package.ini'";
     for (const std::string& arguments :
          {std::string(""), ini, ini + " -o", ini + " --bogus", ini + " -o x.exe --sign-pkcs12 k.p12",
-          ini + " --check --sign-password-env PW"}) {
+          ini + " --check --sign-password-env PW", ini + " -o x.exe --sign-timestamp http://timestamp.example/"}) {
         Result r = w.Run(arguments);
         EXPECT_EQ(r.exitCode, 2) << arguments;
         EXPECT_NE(r.err.find("usage: mkinstaller"), std::string::npos) << arguments;
@@ -814,6 +814,111 @@ TEST(Mkinstaller, ASignedInstallerVerifiesAndThePasswordIsNeverShown) {
     std::string log = Slurp(built + "/signing.log");
     EXPECT_NE(log.find("sha256"), std::string::npos) << log;
     EXPECT_EQ(log.find("throwaway-"), std::string::npos) << "the password was printed";
+}
+
+// A throwaway key and certificate in the workspace, as make_built_packages.sh makes them, in a
+// PKCS#12 file under that password ("" for none), handed to openssl in its environment.
+void MakePkcs12(Workspace& w, const std::string& name, const std::string& password) {
+    const std::string dir = w.dir;
+    const std::string make =
+        "cd '" + dir + "' && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=mkinstaller test' "
+        "-keyout key.pem -out cert.pem 2>/dev/null && P12_TEST_PASSWORD='" + password +
+        "' openssl pkcs12 -export -inkey key.pem -in cert.pem -out '" + name + "' -passout env:P12_TEST_PASSWORD";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+}
+
+// What signing needs is checked before anything is built, by a build and by --check alike.
+TEST(Mkinstaller, SigningProblemsAreFoundBeforeTheBuild) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
+    w.Write("Main.exe", "MZ");
+    MakePkcs12(w, "test.p12", "right-password");
+    const struct {
+        const char* name;
+        std::string pkcs12, environment, error;
+    } cases[] = {
+        {"no such file", "{dir}/none.p12", "PW=right-password",
+         "--sign-pkcs12 {dir}/none.p12 cannot be read: No such file or directory"},
+        {"a folder", "{dir}", "PW=right-password", "--sign-pkcs12 {dir} is a folder; name the PKCS#12 file"},
+        {"no PKCS#12 file", "{ini}", "PW=right-password",
+         "--sign-pkcs12 {ini} is no PKCS#12 file (openssl pkcs12 -export makes one)"},
+        {"variable not set", "{dir}/test.p12", "env -u PW",
+         "--sign-password-env PW: the variable is not set; set it to the PKCS#12 file's password (empty for a file "
+         "without one)"},
+        {"wrong password", "{dir}/test.p12", "PW=wrong-password",
+         "the password in PW does not open {dir}/test.p12; set the variable to that file's password"},
+        {"empty password for a file that has one", "{dir}/test.p12", "PW=",
+         "the password in PW does not open {dir}/test.p12; set the variable to that file's password"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& mode : {"-o '" + w.dir + "/Setup.exe'", std::string("--check")}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + mode);
+            Result r = w.Run("'" + w.dir + "/package.ini' " + mode + " --sign-pkcs12 '" + Expand(c.pkcs12, w.dir) +
+                                 "' --sign-password-env PW",
+                             c.environment);
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_EQ(r.err, "mkinstaller: error: " + Expand(c.error, w.dir) + "\n");
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(Listing(w.dir), "Main.exe\ncert.pem\nerr.txt\nkey.pem\nout.txt\npackage.ini\ntest.p12\n");
+        }
+    }
+    Result check = w.Run("'" + w.dir + "/package.ini' --check --sign-pkcs12 '" + w.dir +
+                             "/test.p12' --sign-password-env PW",
+                         "PW=right-password");
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(check.out, "P: 1 files, 2 payload bytes: the package is valid\n");
+}
+
+// A PKCS#12 file without a password signs with the variable set to "", and the real
+// osslsigncode's own words stay off standard output, whose one line is the summary.
+TEST(Mkinstaller, AnEmptyPasswordSignsAndVerifies) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
+    w.Write("Main.exe", "MZ");
+    MakePkcs12(w, "open.p12", "");
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --sign-pkcs12 '" + w.dir +
+                         "/open.p12' --sign-password-env PW",
+                     "PW=");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(std::system(("sha256sum <'" + w.dir + "/Setup.exe' >'" + w.dir + "/sum.txt'").c_str()), 0);
+    EXPECT_EQ(r.out, "P: 1 files, 2 payload bytes, " + w.dir + "/Setup.exe " +
+                         std::to_string(Slurp(w.dir + "/Setup.exe").size()) + " bytes, sha256 " +
+                         Slurp(w.dir + "/sum.txt").substr(0, 64) + "\n");
+    EXPECT_NE(r.err.find("Succeeded"), std::string::npos) << r.err;
+    const std::string verify = "osslsigncode verify -CAfile '" + w.dir + "/cert.pem' -in '" + w.dir +
+                               "/Setup.exe' >'" + w.dir + "/verify.log' 2>&1";
+    EXPECT_EQ(std::system(verify.c_str()), 0) << Slurp(w.dir + "/verify.log");
+    EXPECT_NE(Slurp(w.dir + "/verify.log").find("Signature verification: ok"), std::string::npos);
+}
+
+// The signer as mkinstaller runs it, seen from inside: a stand-in osslsigncode first on PATH
+// records its arguments, environment and standard input, talks on standard output and
+// copies its input to its output.
+TEST(Mkinstaller, TheSignerGetsThePasswordOnlyThroughAPipeAndTheTimestampServer) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
+    w.Write("Main.exe", "MZ");
+    MakePkcs12(w, "test.p12", "pipe-only-secret");
+    w.Write("bin/osslsigncode",
+            "#!/bin/sh\nprintf '%s\\n' \"$@\" >'" + w.dir + "/args.txt'\nenv >'" + w.dir + "/env.txt'\n"
+            "cat >'" + w.dir + "/stdin.txt'\necho 'stand-in signer talking'\n"
+            "while [ $# -gt 0 ]; do case $1 in -in) in=$2; shift;; -out) out=$2; shift;; esac; shift; done\n"
+            "cp \"$in\" \"$out\"\n");
+    ASSERT_EQ(chmod((w.dir + "/bin/osslsigncode").c_str(), 0755), 0);
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --sign-pkcs12 '" + w.dir +
+                         "/test.p12' --sign-password-env PW --sign-timestamp http://timestamp.example/tsa",
+                     "PATH='" + w.dir + "/bin':\"$PATH\" PW=pipe-only-secret");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find("P: 1 files, 2 payload bytes, " + w.dir + "/Setup.exe "), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_EQ(r.err, "stand-in signer talking\n");
+    EXPECT_EQ(Slurp(w.dir + "/stdin.txt"), "pipe-only-secret");
+    const std::string args = Slurp(w.dir + "/args.txt");
+    EXPECT_EQ(args.find("sign\n-pkcs12\n" + w.dir + "/test.p12\n-readpass\n/dev/stdin\n-ts\nhttp://timestamp.example/tsa\n-in\n"),
+              0u) << args;
+    EXPECT_EQ(args.find("pipe-only-secret"), std::string::npos) << args;
+    EXPECT_EQ(Slurp(w.dir + "/env.txt").find("pipe-only-secret"), std::string::npos) << "the password was in its environment";
+    EXPECT_TRUE(Exists(w.dir + "/Setup.exe"));
 }
 
 }  // namespace
