@@ -17,6 +17,7 @@
 #include "codepage.h"
 #include "ids.h"
 #include "image_writer.h"
+#include "interrupt.h"
 #include "package.h"
 #include "sha256.h"
 #include "signing.h"
@@ -73,13 +74,18 @@ public:
     ScratchFolder() {
         std::error_code ignored;
         std::string pattern = (std::filesystem::temp_directory_path(ignored) / "mkinstaller.XXXXXX").string();
-        if (mkdtemp(pattern.data())) path = pattern;
+        SignalsHeld held;
+        if (mkdtemp(pattern.data())) path = pattern, slot_ = RemoveOnSignal(path, true);
     }
     ~ScratchFolder() {
         std::error_code ignored;
         if (!path.empty()) std::filesystem::remove_all(path, ignored);
+        Forget(slot_);
     }
     std::string path;
+
+private:
+    int slot_ = -1;
 };
 
 // The installer is written under a unique name in the output's own folder and renamed over
@@ -91,6 +97,7 @@ public:
         const std::filesystem::path out(output);
         folder = out.has_parent_path() ? out.parent_path().string() : ".";
         std::string pattern = folder + "/." + out.filename().string() + ".XXXXXX";
+        SignalsHeld held;
         int fd = mkstemp(pattern.data());
         if (fd < 0) {
             error = errno;
@@ -98,9 +105,11 @@ public:
         }
         close(fd);
         path = pattern;
+        slot_ = RemoveOnSignal(path, false);
     }
     ~PartialOutput() {
         if (!path.empty()) unlink(path.c_str());
+        Forget(slot_);
     }
     // Renames the partial file over the output; the output is whole from then on.
     bool Publish(const std::string& output) {
@@ -108,11 +117,16 @@ public:
             error = errno;
             return false;
         }
+        Forget(slot_);
+        slot_ = -1;
         path.clear();
         return true;
     }
     std::string folder, path;
     int error = 0;
+
+private:
+    int slot_ = -1;
 };
 
 // Holds an exclusive lock on a folder: builds into one output publish and report one at a
@@ -264,6 +278,7 @@ int Build(const Options& o, const Kit& kit, const Package& p, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
+    RemoveTemporariesOnSignal();
     Options o;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];

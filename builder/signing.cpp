@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "interrupt.h"
+
 extern char** environ;
 
 namespace {
@@ -104,7 +106,12 @@ std::string Sign(const std::string& signer, const SigningOptions& o, const std::
     if (quiet) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     else posix_spawn_file_actions_adddup2(&actions, 2, 1);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    int spawned;
+    {
+        SignalsHeld held;
+        spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
+        if (spawned == 0) StopOnSignal(pid);
+    }
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[0]);
     if (spawned == 0) {
@@ -125,6 +132,7 @@ std::string Sign(const std::string& signer, const SigningOptions& o, const std::
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    StopOnSignal(0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "signing with " + o.pkcs12 + " failed";
     return "";
 }

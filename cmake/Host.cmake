@@ -33,7 +33,7 @@ add_library(image_writer STATIC
     builder/text_files.cpp builder/file_patterns.cpp rules/rules.cpp rules/text.cpp)
 target_include_directories(image_writer PUBLIC rules builder)
 target_link_libraries(image_writer PUBLIC OpenSSL::Crypto Threads::Threads)
-add_executable(mkinstaller builder/mkinstaller.cpp builder/signing.cpp)
+add_executable(mkinstaller builder/mkinstaller.cpp builder/signing.cpp builder/interrupt.cpp)
 # ids.h: the greeting's id, whose text the builder checks against the welcome dialog.
 target_include_directories(mkinstaller PRIVATE resources)
 target_link_libraries(mkinstaller PRIVATE image_writer)

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -794,6 +795,54 @@ TEST(Mkinstaller, JsonSummaryIsOneObjectWithEveryFieldEscaped) {
     }
 }
 
+
+// A build stopped by a signal removes its temporary files (the partial output beside the
+// output, the scratch folder) and ends by that signal.
+TEST(Mkinstaller, ABuildStoppedBySignalLeavesNoTemporaryFile) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        Workspace w;
+        w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\nhuge.bin\n");
+        w.Write("Main.exe", "MZ");
+        w.Write("tmp/keep", "");
+        std::system(("rm '" + w.dir + "/tmp/keep'").c_str());
+        // Sparse: large enough to be caught while it is written, quick to read.
+        std::ofstream(w.dir + "/huge.bin").close();
+        ASSERT_EQ(truncate((w.dir + "/huge.bin").c_str(), 1ll << 30), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setenv("TMPDIR", (w.dir + "/tmp").c_str(), 1);
+            freopen("/dev/null", "w", stdout);
+            freopen((w.dir + "/tmp.err").c_str(), "w", stderr);
+            execl(MKINSTALLER, MKINSTALLER, (w.dir + "/package.ini").c_str(), "-o", (w.dir + "/Setup.exe").c_str(),
+                  (char*)nullptr);
+            _exit(127);
+        }
+        // Wait until the partial output has its first bytes, then stop the build.
+        bool writing = false;
+        int status = 0;
+        for (int i = 0; i < 6000 && !writing; ++i) {
+            ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the build ended before it was stopped";
+            if (DIR* d = opendir(w.dir.c_str())) {
+                while (dirent* e = readdir(d)) {
+                    struct stat info;
+                    if (std::string(e->d_name).rfind(".Setup.exe.", 0) == 0 &&
+                        stat((w.dir + "/" + e->d_name).c_str(), &info) == 0 && info.st_size > 0)
+                        writing = true;
+                }
+                closedir(d);
+            }
+            if (!writing) usleep(10000);
+        }
+        ASSERT_TRUE(writing) << "no partial output appeared";
+        ASSERT_EQ(kill(pid, signal), 0);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(Listing(w.dir), "Main.exe\nhuge.bin\npackage.ini\ntmp\ntmp.err\n");
+        EXPECT_EQ(Listing(w.dir + "/tmp"), "") << "the scratch folder is left";
+    }
+}
 
 }  // namespace
 
