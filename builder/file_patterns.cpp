@@ -17,17 +17,17 @@ size_t CharacterBytes(const std::string& name, size_t at) {
     return end - at;
 }
 
-bool MatchPart(const std::string& part, const std::string& name) {
-    if (name[0] == '.' && part[0] != '.') return false;
+bool MatchStep(const std::string& step, const std::string& name) {
+    if (name[0] == '.' && step[0] != '.') return false;
     size_t p = 0, n = 0, star = std::string::npos, starName = 0;
     while (n < name.size()) {
-        if (p < part.size() && part[p] == '?') {
+        if (p < step.size() && step[p] == '?') {
             ++p;
             n += CharacterBytes(name, n);
-        } else if (p < part.size() && part[p] == '*') {
+        } else if (p < step.size() && step[p] == '*') {
             star = p++;
             starName = n;
-        } else if (p < part.size() && part[p] == name[n]) {
+        } else if (p < step.size() && step[p] == name[n]) {
             ++p;
             ++n;
         } else if (star != std::string::npos) {
@@ -38,13 +38,13 @@ bool MatchPart(const std::string& part, const std::string& name) {
             return false;
         }
     }
-    while (p < part.size() && part[p] == '*') ++p;
-    return p == part.size();
+    while (p < step.size() && step[p] == '*') ++p;
+    return p == step.size();
 }
 
 struct Walker {
     std::string root;
-    std::vector<std::string> parts;
+    std::vector<std::string> steps;
     std::vector<std::string>* matches;
     std::string problem;
 
@@ -66,9 +66,9 @@ struct Walker {
     void Walk(const std::string& relative, size_t k) {
         const std::string folder = relative.empty() ? root : root + "/" + relative;
         auto below = [&](const std::string& name) { return relative.empty() ? name : relative + "/" + name; };
-        const std::string& part = parts[k];
-        const bool last = k + 1 == parts.size();
-        if (part == "**") {
+        const std::string& step = steps[k];
+        const bool last = k + 1 == steps.size();
+        if (step == "**") {
             Walk(relative, k + 1);
             for (const std::string& name : Names(folder)) {
                 struct stat info;
@@ -78,11 +78,11 @@ struct Walker {
             return;
         }
         std::vector<std::string> names;
-        if (IsPattern(part)) {
+        if (IsPattern(step)) {
             for (const std::string& name : Names(folder))
-                if (MatchPart(part, name)) names.push_back(name);
+                if (MatchStep(step, name)) names.push_back(name);
         } else {
-            names.push_back(part);
+            names.push_back(step);
         }
         for (const std::string& name : names) {
             struct stat info;
@@ -101,11 +101,11 @@ std::string ExpandPattern(const std::string& root, const std::string& pattern, s
     Walker walker{root, {}, matches, ""};
     for (size_t start = 0;;) {
         const size_t slash = pattern.find('/', start);
-        walker.parts.push_back(pattern.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        walker.steps.push_back(pattern.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
-    if (walker.parts.back() == "**") walker.parts.push_back("*");
+    if (walker.steps.back() == "**") walker.steps.push_back("*");
     const size_t first = matches->size();
     walker.Walk("", 0);
     std::sort(matches->begin() + first, matches->end());
