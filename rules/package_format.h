@@ -60,6 +60,15 @@
 #define SETUP_DIALOG_UNITS_PER_CHAR 4
 #define SETUP_DIALOG_UNITS_PER_LINE 8
 
+/* The notice list below them, and the part of its width that holds no text: its vertical
+   scroll bar, border and text inset, about 21 pixels at 96 dpi, where MS Sans Serif 8 makes a
+   dialog unit 1.5 pixels wide. A notice row wider than the rest is wrapped by the builder.
+   Tabs move to the list's default tab stops. */
+#define SETUP_NOTICE_WIDTH 176
+#define SETUP_NOTICE_HEIGHT 75
+#define SETUP_NOTICE_MARGIN 14
+#define SETUP_NOTICE_TAB_STOP 32
+
 /* Payloads are raw data (RT_RCDATA); every resource is Russian (LANG_RUSSIAN, SUBLANG_DEFAULT). */
 #define SETUP_PAYLOAD_TYPE 10
 /* The types of the package's other resources: the manifest's string table (RT_STRING), the

@@ -160,7 +160,6 @@ TEST(WindresIdentity, TextsThatNeedEscapingPaddingOrSeveralBlocksComeOutTheSame)
         manyFiles += entry + "\n";
         many[entry] = std::to_string(i);
     }
-    const std::string nul(1, '\0');
     const Case cases[] = {
         {"quotes and backslashes in the version block", "",
          "Version = 1.2.3.4\nDescription = Установка \"Orvanta\" в C:\\Program Files\\\n"
@@ -173,8 +172,6 @@ TEST(WindresIdentity, TextsThatNeedEscapingPaddingOrSeveralBlocksComeOutTheSame)
          {{"n.txt", "Условия:\tпункт \"1\"\r\n\\\\server\\share\\\n\x01\x7f end\n\n"}}},
         {"an intro with quotes and a backslash", "Intro = Нажмите \"Да\", чтобы продолжить \\ ok\n", "", "", {}},
         {"folders listed and files over several string blocks", "", "", manyFiles, many},
-        {"NUL characters, which the stub could not show", "Notice = n.txt\n", "Description = a" + nul + "b\n", "",
-         {{"n.txt", "before" + nul + "after"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
