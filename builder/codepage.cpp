@@ -3,6 +3,8 @@
 
 #include <iconv.h>
 
+#include <cstdio>
+
 #include <locale.h>
 #include <wctype.h>
 
@@ -112,4 +114,22 @@ std::string Utf8(const std::u16string& utf16) {
         text.push_back(cp);
     }
     return Encode(text);
+}
+
+std::u32string CodePoints(const std::string& utf8) { return Decode(utf8); }
+
+std::string Utf8(const std::u32string& codePoints) { return Encode(codePoints); }
+
+size_t FirstUnrepresentable(const std::u32string& text, unsigned codePage) {
+    std::string ignored;
+    if (ToCodePage(Encode(text), codePage, &ignored)) return std::u32string::npos;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!ToCodePage(Encode(text.substr(i, 1)), codePage, &ignored)) return i;
+    return std::u32string::npos;
+}
+
+std::string DescribeCharacter(char32_t c) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+    return "\"" + Encode(std::u32string(1, c)) + "\" (" + code + ")";
 }

@@ -10,6 +10,13 @@ bool CodePageKnown(unsigned codePage);
 // Converts UTF-8 text into the code page; false when a character has no place in it.
 bool ToCodePage(const std::string& utf8, unsigned codePage, std::string* out);
 
+// The index of the first character the code page has no place for; npos when it has one for
+// every character.
+size_t FirstUnrepresentable(const std::u32string& text, unsigned codePage);
+
+// A character as a message shows it: "☃" (U+2603).
+std::string DescribeCharacter(char32_t c);
+
 // True when the bytes are well-formed UTF-8.
 bool ValidUtf8(const std::string& text);
 
@@ -20,5 +27,9 @@ std::string UpperCase(const std::string& utf8);
 // The same text in UTF-16, the form resource names are stored in, and back.
 std::u16string Utf16(const std::string& utf8);
 std::string Utf8(const std::u16string& utf16);
+
+// The same text as code points, the unit the welcome dialog's width rule counts, and back.
+std::u32string CodePoints(const std::string& utf8);
+std::string Utf8(const std::u32string& codePoints);
 
 #endif

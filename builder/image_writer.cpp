@@ -1,4 +1,4 @@
-// Writing a Setup.exe: windres for the package's own texts, then the resource section laid out and written here.
+// Writing a Setup.exe: the kit's stub and shared resources, the package's own resources and payloads, laid out and written here.
 #include "image_writer.h"
 
 #include <fcntl.h>
@@ -12,12 +12,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "checksum.h"
 #include "codepage.h"
 #include "package_format.h"
+#include "package_resources.h"
 
 extern char** environ;
 
@@ -35,11 +35,6 @@ std::string ProgramFolder() {
     self[n] = 0;
     std::string path(self);
     return path.substr(0, path.find_last_of('/'));
-}
-
-void Replace(std::string* text, const std::string& from, const std::string& to) {
-    for (size_t at = 0; (at = text->find(from, at)) != std::string::npos; at += to.size())
-        text->replace(at, from.size(), to);
 }
 
 const size_t kNoPayload = size_t(-1);
@@ -164,9 +159,8 @@ std::string KitString(const Kit& kit, unsigned id, std::string* text) {
     std::string problem = ReadResFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), &items);
     if (!problem.empty()) return path + ": " + problem;
     // A string table block holds 16 counted UTF-16 strings, ids (block - 1) * 16 and on.
-    const unsigned kStringType = 6;
     for (const ResourceItem& item : items) {
-        if (item.type.isName || item.type.number != kStringType || item.name.isName || item.name.number != id / 16 + 1)
+        if (item.type.isName || item.type.number != SETUP_STRING_TYPE || item.name.isName || item.name.number != id / 16 + 1)
             continue;
         size_t at = 0;
         for (unsigned index = 0; at + 2 <= item.bytes.size(); ++index) {
@@ -223,43 +217,6 @@ int Run(const std::vector<std::string>& argv, const std::string* stdinText) {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string RcEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '"') out += "\"\"";
-        else if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\t') out += "\\t";
-        else out += c;
-    }
-    return out;
-}
-
-std::string ResourceScript(const Package& p, const std::string& tmpl) {
-    std::string strings;
-    auto add = [&](unsigned id, const std::string& text) {
-        strings += "    " + std::to_string(id) + " \"" + RcEscape(text) + "\"\n";
-    };
-    if (!p.productName.empty()) add(IDS_PRODUCT_NAME, p.productName);
-    if (!p.mainProgram.empty()) add(IDS_MAIN_EXE, p.mainProgram);
-    if (!p.notice.empty()) add(IDS_NOTICE, p.notice);
-    if (p.unattended) add(IDS_UNATTENDED, "1");
-    for (size_t i = 0; i < p.folders.size(); ++i) add(unsigned(IDS_FIRST_SUBFOLDER + i), p.folders[i]);
-    for (size_t i = 0; i < p.files.size(); ++i) add(unsigned(IDS_FIRST_FILE + i), p.files[i].entry);
-    std::string script = tmpl;
-    Replace(&script, "@PACKAGE_STRINGS@", strings);
-    Replace(&script, "@PACKAGE_INTRO@", RcEscape(p.intro));
-    Replace(&script, "@PACKAGE_DESCRIPTION@", RcEscape(p.description));
-    Replace(&script, "@PACKAGE_COPYRIGHT@", RcEscape(p.copyright));
-    Replace(&script, "@PACKAGE_VERSION_STRING@", RcEscape(p.version));
-    std::string numbers;
-    for (int i = 0; i < 4; ++i) numbers += (i ? ", " : "") + std::to_string(p.versionParts[i]);
-    Replace(&script, "@PACKAGE_VERSION@", numbers);
-    // The payloads go straight into the resource section (WriteSetupImage), not through windres.
-    Replace(&script, "@PACKAGE_PAYLOADS@", "");
-    return script;
 }
 
 std::string ApplicationManifest(const Package& p) {
@@ -320,24 +277,7 @@ std::string ApplicationManifest(const Package& p) {
     return xml + "</assembly>\n";
 }
 
-std::string CollectResources(const Kit& kit, const std::string& windres, const Package& p,
-                             const std::string& scratch, std::vector<ResourceItem>* items) {
-    std::string tmpl;
-    if (!ReadWhole(kit.dir + "/package.rc.in", &tmpl)) return "cannot read " + kit.dir + "/package.rc.in";
-    const std::string rc = scratch + "/package.rc", res = scratch + "/package.res";
-    {
-        std::ofstream script(rc, std::ios::binary);
-        script << ResourceScript(p, tmpl);
-        if (!script.flush()) return "cannot write " + rc;
-    }
-    if (Run({windres, "-c", "65001", "-I", kit.dir, "-i", rc, "-O", "res", "-o", res}) != 0)
-        return "windres failed on the package's resources";
-    for (const std::string& path : {kit.dir + "/common-resources.res", res}) {
-        std::string bytes;
-        if (!ReadWhole(path, &bytes)) return "cannot read " + path;
-        std::string problem = ReadResFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), items);
-        if (!problem.empty()) return path + ": " + problem;
-    }
+void AddGeneratedResources(const Package& p, std::vector<ResourceItem>* items) {
     ResourceItem manifest;
     manifest.type.number = SETUP_APP_MANIFEST_TYPE;
     manifest.name.number = SETUP_APP_MANIFEST_ID;
@@ -366,6 +306,16 @@ std::string CollectResources(const Kit& kit, const std::string& windres, const P
     list.bytes.assign(SETUP_CHECKSUM_SIZE * p.files.size(), 0);
     list.checksumList = true;
     items->push_back(std::move(list));
+}
+
+std::string CollectResources(const Kit& kit, const Package& p, std::vector<ResourceItem>* items) {
+    const std::string shared = kit.dir + "/common-resources.res";
+    std::string bytes;
+    if (!ReadWhole(shared, &bytes)) return "cannot read " + shared;
+    std::string problem = ReadResFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), items);
+    if (!problem.empty()) return shared + ": " + problem;
+    for (ResourceItem& item : PackageResources(p)) items->push_back(std::move(item));
+    AddGeneratedResources(p, items);
     return "";
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,32 +15,43 @@
 #include <vector>
 
 #include "codepage.h"
+#include "depfile.h"
 #include "ids.h"
 #include "image_writer.h"
+#include "interrupt.h"
 #include "package.h"
 #include "sha256.h"
+#include "signing.h"
+#include "text_files.h"
 
 namespace {
 
 const char kVersion[] = "mkinstaller 1.0";
-const char kToolPrefix[] = "i686-w64-mingw32-";
 
 const char kUsage[] =
-    "usage: mkinstaller PACKAGE.ini -o Setup.exe [--sign-pkcs12 FILE --sign-password-env VAR]\n"
-    "       mkinstaller PACKAGE.ini --check\n"
+    "usage: mkinstaller PACKAGE.ini -o Setup.exe [OPTIONS] [--sign-pkcs12 FILE --sign-password-env VAR]\n"
+    "       mkinstaller PACKAGE.ini --check [OPTIONS] [--sign-pkcs12 FILE --sign-password-env VAR]\n"
     "       mkinstaller --help | --version\n"
     "\n"
-    "  -o FILE                 where the installer goes (written beside it, renamed at the end)\n"
-    "  --check                 check the package and write nothing\n"
-    "  --sign-pkcs12 FILE      sign the installer with this PKCS#12 file (osslsigncode)\n"
-    "  --sign-password-env VAR the environment variable holding the PKCS#12 password\n"
-    "  --kit DIR               the stub's compiled code (found beside the program otherwise)\n"
+    "  -o FILE                  where the installer goes (written beside it, renamed at the end)\n"
+    "  --check                  check the package (and the signing options) and write nothing\n"
+    "  --set SECTION.KEY=VALUE  use VALUE for that key of the description (repeatable)\n"
+    "  -Werror                  treat warnings as errors\n"
+    "  -q                       print errors only\n"
+    "  --json                   print the summary as one JSON object\n"
+    "  --sign-pkcs12 FILE       sign the installer with this PKCS#12 file (osslsigncode)\n"
+    "  --sign-password-env VAR  the environment variable holding the PKCS#12 password\n"
+    "  --sign-timestamp URL     the timestamp server osslsigncode asks (RFC 3161)\n"
+    "  --kit DIR                the stub's compiled code (found beside the program otherwise)\n"
+    "  --depfile FILE           also write the files the build read, as make and Ninja read them\n"
     "\n"
     "Exit codes: 0 built, 1 the build failed, 2 the package is invalid or the usage is wrong.\n";
 
 struct Options {
-    std::string description, output, pkcs12, passwordEnv, kit;
-    bool check = false;
+    std::string description, output, kit, depfile;
+    SigningOptions signing;
+    std::vector<Override> sets;
+    bool check = false, werror = false, quiet = false, json = false;
 };
 
 int Usage(const std::string& problem) {
@@ -52,19 +64,29 @@ int Fail(const std::string& problem) {
     return 1;
 }
 
-// A scratch folder for windres and the unsigned image, removed with everything in it.
+int Invalid(const std::string& problem) {
+    std::fprintf(stderr, "mkinstaller: error: %s\n", problem.c_str());
+    return 2;
+}
+
+// A scratch folder for the unsigned image, removed with everything in it.
 class ScratchFolder {
 public:
     ScratchFolder() {
         std::error_code ignored;
         std::string pattern = (std::filesystem::temp_directory_path(ignored) / "mkinstaller.XXXXXX").string();
-        if (mkdtemp(pattern.data())) path = pattern;
+        SignalsHeld held;
+        if (mkdtemp(pattern.data())) path = pattern, slot_ = RemoveOnSignal(path, true);
     }
     ~ScratchFolder() {
         std::error_code ignored;
         if (!path.empty()) std::filesystem::remove_all(path, ignored);
+        Forget(slot_);
     }
     std::string path;
+
+private:
+    int slot_ = -1;
 };
 
 // The installer is written under a unique name in the output's own folder and renamed over
@@ -76,6 +98,7 @@ public:
         const std::filesystem::path out(output);
         folder = out.has_parent_path() ? out.parent_path().string() : ".";
         std::string pattern = folder + "/." + out.filename().string() + ".XXXXXX";
+        SignalsHeld held;
         int fd = mkstemp(pattern.data());
         if (fd < 0) {
             error = errno;
@@ -83,9 +106,11 @@ public:
         }
         close(fd);
         path = pattern;
+        slot_ = RemoveOnSignal(path, false);
     }
     ~PartialOutput() {
         if (!path.empty()) unlink(path.c_str());
+        Forget(slot_);
     }
     // Renames the partial file over the output; the output is whole from then on.
     bool Publish(const std::string& output) {
@@ -93,11 +118,16 @@ public:
             error = errno;
             return false;
         }
+        Forget(slot_);
+        slot_ = -1;
         path.clear();
         return true;
     }
     std::string folder, path;
     int error = 0;
+
+private:
+    int slot_ = -1;
 };
 
 // Holds an exclusive lock on a folder: builds into one output publish and report one at a
@@ -132,54 +162,90 @@ void CheckOutputIsNoInput(const std::string& output, const Package& p, std::vect
             out->push_back({p.descriptionPath, f.line, true, where + "file \"" + f.entry + "\""});
 }
 
-// The programs a build runs: windres (which runs the cross gcc as its preprocessor) and, to
-// sign, osslsigncode with the password from the environment. Exit code, or 0 when all are there.
+// The one program a build may run: to sign, osslsigncode. Exit code, or 0 when it is there or
+// not needed.
 struct Tools {
-    std::string windres, signer, password;
+    std::string signer;
 };
 int FindTools(const Options& o, Tools* t) {
-    t->windres = FindInPath(std::string(kToolPrefix) + "windres");
-    const std::string gcc = FindInPath(std::string(kToolPrefix) + "gcc");
-    if (t->windres.empty() || gcc.empty())
-        return Fail("the cross toolchain is missing (" + std::string(kToolPrefix) + (t->windres.empty() ? "windres" : "gcc") +
-                    " not found); install Debian's mingw-w64: apt-get install mingw-w64");
-    if (o.pkcs12.empty()) return 0;
+    if (o.signing.pkcs12.empty()) return 0;
     t->signer = FindInPath("osslsigncode");
     if (t->signer.empty()) return Fail("osslsigncode is missing; install Debian's osslsigncode");
-    const char* value = getenv(o.passwordEnv.c_str());
-    if (!value) {
-        std::fprintf(stderr, "mkinstaller: error: the environment variable %s is not set\n", o.passwordEnv.c_str());
-        return 2;
-    }
-    t->password = value;
     return 0;
 }
 
-// Signs unsignedPath into signedPath; the password goes through a pipe: on a command line
-// every user could read it.
-std::string Sign(const Options& o, const Tools& t, const std::string& unsignedPath, const std::string& signedPath) {
-    // osslsigncode makes its output itself; the name stays reserved by this process.
-    unlink(signedPath.c_str());
-    if (Run({t.signer, "sign", "-pkcs12", o.pkcs12, "-readpass", "-", "-in", unsignedPath, "-out", signedPath},
-            &t.password) != 0)
-        return "signing with " + o.pkcs12 + " failed";
-    return "";
+// Text as a JSON string: escaped, and bytes that are no UTF-8 (a path may hold any) as U+FFFD.
+std::string Json(const std::string& text) {
+    std::string out = "\"";
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = text[i];
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else if (size_t length = Utf8SequenceLength(text, i)) {
+            out.append(text, i, length);
+            i += length;
+            continue;
+        } else {
+            out += "\\ufffd";
+        }
+        ++i;
+    }
+    return out + "\"";
 }
 
-void Report(const Options& o, const Package& p, long long size, const std::string& digest) {
-    std::printf("%s: %zu files, %llu payload bytes, %s %lld bytes, sha256 %s\n", p.productName.c_str(),
-                p.files.size(), (unsigned long long)p.payloadBytes, o.output.c_str(), size, digest.c_str());
+std::string Where(const Diagnostic& d) {
+    std::string where = d.file;
+    if (d.line > 0) where += ":" + std::to_string(d.line);
+    if (d.line > 0 && d.column > 0) where += ":" + std::to_string(d.column);
+    return where;
+}
+
+// The last line of standard output: what was built (output empty for --check).
+void Report(const Options& o, const Package& p, const std::vector<Diagnostic>& warnings, long long size,
+            const std::string& digest) {
+    if (o.json) {
+        std::string list;
+        for (const Diagnostic& d : warnings)
+            list += std::string(list.empty() ? "" : ", ") + "{\"file\": " + Json(d.file) +
+                    ", \"line\": " + std::to_string(d.line) + ", \"column\": " + std::to_string(d.column) +
+                    ", \"text\": " + Json(d.text) + "}";
+        const bool built = !o.output.empty() && !o.check;
+        std::printf("{\"product\": %s, \"files\": %zu, \"payload_bytes\": %llu, \"output\": %s, \"size\": %s, "
+                    "\"sha256\": %s, \"warnings\": [%s]}\n",
+                    Json(p.productName).c_str(), p.files.size(), (unsigned long long)p.payloadBytes,
+                    built ? Json(o.output).c_str() : "null", built ? std::to_string(size).c_str() : "null",
+                    built ? Json(digest).c_str() : "null", list.c_str());
+    } else if (o.quiet) {
+        return;
+    } else if (o.check) {
+        std::printf("%s: %zu files, %llu payload bytes, %s: the package is valid\n", p.productName.c_str(),
+                    p.files.size(), (unsigned long long)p.payloadBytes,
+                    p.unattended ? "unattended installs (/S, /P, /D=, /LOG=)" : "interactive only");
+    } else {
+        std::printf("%s: %zu files, %llu payload bytes, %s %lld bytes, sha256 %s\n", p.productName.c_str(),
+                    p.files.size(), (unsigned long long)p.payloadBytes, o.output.c_str(), size, digest.c_str());
+    }
     std::fflush(stdout);
 }
 
 // The steps after reading and checking: tools, resources, image, signature, publication.
-int Build(const Options& o, const Kit& kit, const Package& p) {
+int Build(const Options& o, const Kit& kit, const Package& p, const std::string& password,
+          const std::vector<Diagnostic>& warnings) {
     Tools tools;
     if (int code = FindTools(o, &tools)) return code;
     ScratchFolder scratch;
     if (scratch.path.empty()) return Fail(std::string("cannot make a temporary folder: ") + std::strerror(errno));
     std::vector<ResourceItem> items;
-    std::string problem = CollectResources(kit, tools.windres, p, scratch.path, &items);
+    std::string problem = CollectResources(kit, p, &items);
     if (!problem.empty()) return Fail(problem);
 
     PartialOutput partial(o.output);
@@ -194,21 +260,26 @@ int Build(const Options& o, const Kit& kit, const Package& p) {
     if (!problem.empty()) return Fail(problem);
     std::string digest = signing ? "" : written.Hex();
     if (signing) {
-        problem = Sign(o, tools, imagePath, partial.path);
+        problem = Sign(tools.signer, o.signing, password, imagePath, partial.path, o.quiet);
         if (!problem.empty()) return Fail(problem);
         digest = Sha256OfFile(partial.path);
     }
     struct stat info;
     if (stat(partial.path.c_str(), &info) != 0) return Fail("cannot write " + o.output + ": " + std::strerror(errno));
+    if (!o.depfile.empty()) {
+        problem = WriteDepfile(o.depfile, o.output, PackageInputs(kit, p));
+        if (!problem.empty()) return Fail(problem);
+    }
     FolderLock lock(partial.folder);
     if (!partial.Publish(o.output)) return Fail("cannot write " + o.output + ": " + std::strerror(partial.error));
-    Report(o, p, (long long)info.st_size, digest);
+    Report(o, p, warnings, (long long)info.st_size, digest);
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    RemoveTemporariesOnSignal();
     Options o;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -217,6 +288,7 @@ int main(int argc, char** argv) {
             *into = argv[++i];
             return true;
         };
+        std::string set;
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -225,14 +297,30 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--check") {
             o.check = true;
+        } else if (a == "-Werror") {
+            o.werror = true;
+        } else if (a == "-q" || a == "--quiet") {
+            o.quiet = true;
+        } else if (a == "--json") {
+            o.json = true;
         } else if (a == "-o") {
             if (!value(&o.output)) return Usage("-o needs a file");
+        } else if (a == "--set") {
+            if (!value(&set)) return Usage("--set needs SECTION.KEY=VALUE");
+            Override override;
+            const std::string problem = ParseOverride(set, &override);
+            if (!problem.empty()) return Invalid(problem);
+            o.sets.push_back(override);
         } else if (a == "--sign-pkcs12") {
-            if (!value(&o.pkcs12)) return Usage("--sign-pkcs12 needs a file");
+            if (!value(&o.signing.pkcs12)) return Usage("--sign-pkcs12 needs a file");
         } else if (a == "--sign-password-env") {
-            if (!value(&o.passwordEnv)) return Usage("--sign-password-env needs a variable name");
+            if (!value(&o.signing.passwordEnv)) return Usage("--sign-password-env needs a variable name");
+        } else if (a == "--sign-timestamp") {
+            if (!value(&o.signing.timestamp)) return Usage("--sign-timestamp needs a URL");
         } else if (a == "--kit") {
             if (!value(&o.kit)) return Usage("--kit needs a folder");
+        } else if (a == "--depfile") {
+            if (!value(&o.depfile)) return Usage("--depfile needs a file");
         } else if (!a.empty() && a[0] == '-') {
             return Usage("unknown option " + a);
         } else if (o.description.empty()) {
@@ -241,11 +329,26 @@ int main(int argc, char** argv) {
             return Usage("more than one package description");
         }
     }
+    const SigningOptions& signing = o.signing;
     if (o.description.empty()) return Usage("no package description");
     if (!o.check && o.output.empty()) return Usage("no output file (-o)");
-    if (!o.pkcs12.empty() && o.passwordEnv.empty())
+    if (!signing.pkcs12.empty() && signing.passwordEnv.empty())
         return Usage("--sign-pkcs12 needs --sign-password-env (the password is never taken from the command line)");
-    if (o.pkcs12.empty() && !o.passwordEnv.empty()) return Usage("--sign-password-env goes with --sign-pkcs12");
+    if (signing.pkcs12.empty() && !signing.passwordEnv.empty())
+        return Usage("--sign-password-env goes with --sign-pkcs12");
+    if (signing.pkcs12.empty() && !signing.timestamp.empty()) return Usage("--sign-timestamp goes with --sign-pkcs12");
+    if (o.check && !o.depfile.empty()) return Usage("--depfile goes with -o");
+    struct stat outputInfo;
+    if (!o.check && stat(o.output.c_str(), &outputInfo) == 0 && S_ISDIR(outputInfo.st_mode))
+        return Invalid("-o " + o.output + " is a folder; name the installer's file, such as " + o.output +
+                       "/Setup.exe");
+
+    // What signing needs is checked before anything is built: a wrong password would
+    // otherwise surface only after the whole image was written.
+    std::string password;
+    std::vector<std::string> signingProblems;
+    if (!signing.pkcs12.empty()) signingProblems = CheckSigning(signing, &password);
+    for (const std::string& problem : signingProblems) std::fprintf(stderr, "mkinstaller: error: %s\n", problem.c_str());
 
     Kit kit;
     std::string problem = FindKit(o.kit, &kit);
@@ -255,21 +358,31 @@ int main(int argc, char** argv) {
     if (!problem.empty()) return Fail(problem);
 
     Package package;
-    std::vector<Diagnostic> diagnostics;
-    ReadPackage(o.description, greeting, &package, &diagnostics);
+    std::vector<Diagnostic> diagnostics, warnings;
+    ReadPackage(o.description, greeting, &package, &diagnostics, o.sets);
     if (!o.check) CheckOutputIsNoInput(o.output, package, &diagnostics);
-    bool failed = false;
+    // Read in order: each file's problems by line, the description first, then the files as
+    // they first come up.
+    std::vector<std::string> files = {package.descriptionPath};
+    for (const Diagnostic& d : diagnostics)
+        if (std::find(files.begin(), files.end(), d.file) == files.end()) files.push_back(d.file);
+    auto rank = [&](const Diagnostic& d) { return std::find(files.begin(), files.end(), d.file) - files.begin(); };
+    std::stable_sort(diagnostics.begin(), diagnostics.end(), [&](const Diagnostic& a, const Diagnostic& b) {
+        return rank(a) != rank(b) ? rank(a) < rank(b) : a.line < b.line;
+    });
+    bool failed = !signingProblems.empty();
     for (const Diagnostic& d : diagnostics) {
-        std::fprintf(stderr, "%s:%d: %s: %s\n", d.file.c_str(), d.line, d.error ? "error" : "warning",
-                     d.text.c_str());
-        failed |= d.error;
+        const bool error = d.error || o.werror;
+        if (!d.error) warnings.push_back(d);
+        if (!error && o.quiet) continue;
+        std::fprintf(stderr, "%s: %s: %s%s\n", Where(d).c_str(), error ? "error" : "warning", d.text.c_str(),
+                     error && !d.error ? " [-Werror]" : "");
+        failed |= error;
     }
     if (failed) return 2;
     if (o.check) {
-        std::printf("%s: %zu files, %llu payload bytes, %s: the package is valid\n", package.productName.c_str(),
-                    package.files.size(), (unsigned long long)package.payloadBytes,
-                    package.unattended ? "unattended installs (/S, /P, /D=, /LOG=)" : "interactive only");
+        Report(o, package, warnings, 0, "");
         return 0;
     }
-    return Build(o, kit, package);
+    return Build(o, kit, package, password, warnings);
 }

@@ -6,12 +6,25 @@
 #include <string>
 #include <vector>
 
+// A problem and where it is: line 0 is the whole file (or a --set option), column 0 the
+// whole line.
 struct Diagnostic {
     std::string file;
     int line = 0;
     bool error = true;
     std::string text;
+    int column = 0;
 };
+
+// A key of the description given on the command line (--set SECTION.KEY=VALUE), read as if
+// the description said it, in place of what the description says.
+struct Override {
+    std::string section, key, value;  // section and key in lower case
+    std::string option;               // "--set SECTION.KEY", where its problems are reported
+};
+
+// The override in the argument; empty on success, else what is wrong with it.
+std::string ParseOverride(const std::string& argument, Override* override);
 
 struct PackageFile {
     std::string entry;        // as stored, with backslashes (UTF-8)
@@ -19,6 +32,7 @@ struct PackageFile {
     std::string payloadName;  // the mapped, fully upper-cased resource name (UTF-8)
     uint64_t size = 0;
     int line = 0;
+    std::string pattern;      // the wildcard line that brought it, "" for a line of its own
 };
 
 struct Package {
@@ -53,6 +67,6 @@ bool ReadWhole(const std::string& path, std::string* bytes);
 // greetingFormat is the welcome dialog's greeting with %s for the product name ("" to skip
 // checking it).
 void ReadPackage(const std::string& path, const std::string& greetingFormat, Package* package,
-                 std::vector<Diagnostic>* diagnostics);
+                 std::vector<Diagnostic>* diagnostics, const std::vector<Override>& overrides = {});
 
 #endif

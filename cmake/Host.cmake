@@ -7,8 +7,7 @@ set(SETUP_WIN32_DIR "${CMAKE_BINARY_DIR}/win32")
 set(SETUP_KIT "${CMAKE_BINARY_DIR}/share/mkinstaller")
 set(SETUP_PROBE_EXE "${SETUP_WIN32_DIR}/tests/packages/Probe.exe")
 set(SETUP_ORVANTA_EXE "${SETUP_WIN32_DIR}/samples/orvanta/Orvanta.exe")
-set(SETUP_KIT_FILES "${SETUP_KIT}/stub.exe" "${SETUP_KIT}/common-resources.res" "${SETUP_KIT}/package.rc.in"
-    "${SETUP_KIT}/ids.h" "${SETUP_KIT}/package_format.h")
+set(SETUP_KIT_FILES "${SETUP_KIT}/stub.exe" "${SETUP_KIT}/common-resources.res")
 
 ExternalProject_Add(win32
     SOURCE_DIR "${PROJECT_SOURCE_DIR}"
@@ -30,16 +29,20 @@ find_package(OpenSSL REQUIRED)
 find_package(Threads REQUIRED)
 add_library(image_writer STATIC
     builder/image_writer.cpp builder/package.cpp builder/codepage.cpp builder/sha256.cpp builder/pe_resources.cpp
+    builder/package_resources.cpp builder/depfile.cpp builder/text_files.cpp builder/file_patterns.cpp
     rules/rules.cpp rules/text.cpp rules/checksum.cpp)
-target_include_directories(image_writer PUBLIC rules builder)
+# ids.h: the welcome dialog's ids and styles, which the builder writes.
+target_include_directories(image_writer PUBLIC rules builder resources)
 target_link_libraries(image_writer PUBLIC OpenSSL::Crypto Threads::Threads)
-add_executable(mkinstaller builder/mkinstaller.cpp)
+add_executable(mkinstaller builder/mkinstaller.cpp builder/signing.cpp builder/interrupt.cpp)
 # ids.h: the greeting's id, whose text the builder checks against the welcome dialog.
 target_include_directories(mkinstaller PRIVATE resources)
 target_link_libraries(mkinstaller PRIVATE image_writer)
 set_target_properties(mkinstaller PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 install(TARGETS mkinstaller DESTINATION bin)
-install(DIRECTORY "${SETUP_KIT}" DESTINATION share)
+# The kit by name: a build folder may still hold files an older kit had.
+install(FILES ${SETUP_KIT_FILES} DESTINATION share/mkinstaller)
+include(cmake/Package.cmake)
 
 # The sample's Setup.exe, made with mkinstaller from the sample's description. The sample's
 # own Orvanta.exe comes from the cross build, so the description is staged with it.
@@ -101,6 +104,7 @@ if(SETUP_BUILD_TESTS)
     add_dependencies(built_packages win32)
     enable_testing()
     add_subdirectory(tests/unit)
+    add_subdirectory(tests/install)
     add_subdirectory(tests/e2e)
     add_subdirectory(tests/fuzz)
     # The benchmark's own checks (every installer wrote the right bytes) at a tiny size, after

@@ -61,9 +61,9 @@ set_source_files_properties(state/memory.cpp PROPERTIES
 set(SETUP_STUB_OBJECTS $<TARGET_OBJECTS:setup_rules> $<TARGET_OBJECTS:setup_state> $<TARGET_OBJECTS:setup_engine>
     $<TARGET_OBJECTS:setup_dialogs> $<TARGET_OBJECTS:setup_setup>)
 
-# The kit mkinstaller builds installers from: the stub linked once without resources, the
-# shared resources compiled, and the package template. mkinstaller adds the resource section
-# itself, so building a package needs no link.
+# The kit mkinstaller builds installers from: the stub linked once without resources and the
+# shared resources compiled. mkinstaller writes the package's own resources and the resource
+# section itself, so building a package needs neither a resource compiler nor a link.
 set(SETUP_KIT_DIR "${CMAKE_BINARY_DIR}/kit" CACHE PATH "Where the kit for mkinstaller goes")
 add_executable(setup_stub_image ${SETUP_STUB_OBJECTS})
 target_link_libraries(setup_stub_image PRIVATE ${SETUP_STUB_IMPORTS})
@@ -75,14 +75,4 @@ add_custom_command(OUTPUT "${SETUP_KIT_DIR}/common-resources.res"
         -i "${CMAKE_CURRENT_SOURCE_DIR}/resources/setup.rc" -O res -o "${SETUP_KIT_DIR}/common-resources.res"
     DEPENDS resources/setup.rc resources/setup.ico resources/ids.h rules/package_format.h
     VERBATIM)
-set(kit_sources resources/package.rc.in resources/ids.h rules/package_format.h)
-set(kit_copies "")
-foreach(source IN LISTS kit_sources)
-    get_filename_component(name "${source}" NAME)
-    add_custom_command(OUTPUT "${SETUP_KIT_DIR}/${name}"
-        COMMAND "${CMAKE_COMMAND}" -E copy "${CMAKE_CURRENT_SOURCE_DIR}/${source}" "${SETUP_KIT_DIR}/${name}"
-        DEPENDS "${source}"
-        VERBATIM)
-    list(APPEND kit_copies "${SETUP_KIT_DIR}/${name}")
-endforeach()
-add_custom_target(setup_kit ALL DEPENDS setup_stub_image "${SETUP_KIT_DIR}/common-resources.res" ${kit_copies})
+add_custom_target(setup_kit ALL DEPENDS setup_stub_image "${SETUP_KIT_DIR}/common-resources.res")

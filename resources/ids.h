@@ -31,10 +31,10 @@
 #define IDS_FILE_MISSING 211
 #define IDS_CANNOT_LAUNCH 212
 
-#ifdef RC_INVOKED
-// Every dialog: no system menu (so no close button), no default push button.
+// Every dialog: no system menu (so no close button), no default push button. In the Windows
+// names: the resource scripts take their values from windows.h, the builder, which writes the
+// welcome dialog itself, from builder/package_resources.cpp.
 #define SETUP_DIALOG_STYLE WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_SYSMODAL | DS_3DLOOK | DS_SETFONT | DS_MODALFRAME | DS_CENTER | DS_CONTEXTHELP
 #define SETUP_BUTTON BS_PUSHBUTTON | BS_CENTER | WS_TABSTOP
-#endif
 
 #endif

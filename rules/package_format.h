@@ -60,8 +60,23 @@
 #define SETUP_DIALOG_UNITS_PER_CHAR 4
 #define SETUP_DIALOG_UNITS_PER_LINE 8
 
+/* The notice list below them, and the part of its width that holds no text: its vertical
+   scroll bar, border and text inset, about 21 pixels at 96 dpi, where MS Sans Serif 8 makes a
+   dialog unit 1.5 pixels wide. A notice row wider than the rest is wrapped by the builder.
+   Tabs move to the list's default tab stops. */
+#define SETUP_NOTICE_WIDTH 176
+#define SETUP_NOTICE_HEIGHT 75
+#define SETUP_NOTICE_MARGIN 14
+#define SETUP_NOTICE_TAB_STOP 32
+
 /* Payloads are raw data (RT_RCDATA); every resource is Russian (LANG_RUSSIAN, SUBLANG_DEFAULT). */
 #define SETUP_PAYLOAD_TYPE 10
+/* The types of the package's other resources: the manifest's string table (RT_STRING), the
+   welcome dialog (RT_DIALOG) and the version block (RT_VERSION), which has this id. */
+#define SETUP_STRING_TYPE 6
+#define SETUP_DIALOG_TYPE 5
+#define SETUP_VERSION_TYPE 16
+#define SETUP_VERSION_ID 1
 #define SETUP_LANGUAGE_PRIMARY 0x19
 #define SETUP_LANGUAGE_SUB 0x01
 #define SETUP_LANGUAGE ((SETUP_LANGUAGE_SUB << 10) | SETUP_LANGUAGE_PRIMARY)

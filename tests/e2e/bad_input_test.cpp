@@ -1,4 +1,6 @@
 // Values the installer does not control, at and past its buffers: each case with what must happen.
+#include <algorithm>
+
 #include "ids.h"
 #include "installer_test.h"
 
@@ -158,13 +160,22 @@ TEST_F(BadInput, NamesAt47FitAndAMainProgramNameOver47IsADamagedPackage) {
 }
 
 TEST_F(BadInput, ANoticeOf3332CharactersIsShownWholeAndOneMoreIsCut) {
+    // The notice in rows the list shows whole (make_test_packages.sh); notice_3333 is the same
+    // with one more character, which the installer cuts.
+    const std::string notice = ReadFileText(EnvPath("E2E_PACKAGES") + "\\stage\\notice_3332.txt").value_or("");
+    ASSERT_EQ(notice.size(), SETUP_NOTICE_CAPACITY - 1u);
+    std::vector<std::string> rows;
+    for (size_t start = 0; start <= notice.size();) {
+        size_t end = std::min(notice.find('\n', start), notice.size());
+        rows.push_back(notice.substr(start, end - start));
+        start = end + 1;
+    }
     for (const char* package : {"notice_3332", "notice_3333"}) {
         SCOPED_TRACE(package);
         Start(package);
         HWND welcome = Await(IsWelcomeDialog, "welcome dialog");
         ASSERT_NE(welcome, nullptr);
-        EXPECT_EQ(ListRows(GetDlgItem(welcome, IDC_NOTICE_LIST)),
-                  std::vector<std::string>{std::string(SETUP_NOTICE_CAPACITY - 1, 'a')});
+        EXPECT_EQ(ListRows(GetDlgItem(welcome, IDC_NOTICE_LIST)), rows);
         installer_.Stop();
     }
 }

@@ -25,8 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fwrite(data + half, 1, size - half, f);
         std::fclose(f);
     }
+    // Source stays this folder whatever the input says: a pattern under "Source = /" would
+    // walk the whole machine.
+    static const std::vector<Override> pinned = [] {
+        Override source;
+        ParseOverride("Package.Source=" + dir, &source);
+        return std::vector<Override>{source};
+    }();
     Package package;
     std::vector<Diagnostic> diagnostics;
-    ReadPackage(ini, "Добро пожаловать в %s!", &package, &diagnostics);
+    ReadPackage(ini, "Добро пожаловать в %s!", &package, &diagnostics, pinned);
     return 0;
 }

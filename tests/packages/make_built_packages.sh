@@ -10,7 +10,8 @@ mkdir -p "$out/cyrillic" "$out/signed"
 cp -r "$source/tests/packages/cyrillic/." "$out/stage"
 . "$build/paths.sh"
 cp "$SETUP_PROBE_EXE" "$out/stage/files/Проба.exe"
-"$mkinstaller" "$out/stage/package.ini" -o "$out/cyrillic/Setup.exe" >/dev/null
+# -q: the package is Cyrillic on purpose, its warning about names outside ASCII is expected.
+"$mkinstaller" "$out/stage/package.ini" -o "$out/cyrillic/Setup.exe" -q
 
 # The password lives only in this script's environment; it is never on a command line.
 export SIGN_PASSWORD=throwaway-$$-$RANDOM

@@ -15,7 +15,15 @@ cp "$probe" "$stage/files/Probe.exe"
 capacity() { awk -v name="$1" '$1 == "#define" && $2 == name { print $3 }' "$source/rules/package_format.h"; }
 longest_name=$(( $(capacity SETUP_NAME_CAPACITY) - 1 ))
 longest_notice=$(( $(capacity SETUP_NOTICE_CAPACITY) - 1 ))
+row_chars=$(( ($(capacity SETUP_NOTICE_WIDTH) - $(capacity SETUP_NOTICE_MARGIN)) / $(capacity SETUP_DIALOG_UNITS_PER_CHAR) ))
 repeat() { local i; for (( i = 0; i < $2; ++i )); do printf '%s' "$1"; done; }
+# A notice of $1 characters, line ends included, in rows the welcome list shows whole, so
+# mkinstaller stores it as it is.
+notice_rows() {
+    local left=$1
+    while (( left > row_chars )); do repeat a "$row_chars"; printf '\n'; left=$(( left - row_chars - 1 )); done
+    repeat a "$left"
+}
 
 # Generated payloads: one file larger than the full-disk test's drive, an empty one, names
 # at the limit, a notice at the limit, two hundred files.
@@ -26,8 +34,8 @@ cp "$stage/files/data.bin" "$stage/files/$longest"
 cp "$stage/files/data.bin" "$stage/files/x.exe"
 printf '; Product, main program and file names as long as the installer holds.\n[Package]\nProductName = %s\nMainProgram = %s\nSource = files\n\n[Files]\n%s\n' \
     "$longest" "$longest" "$longest" >"$stage/names_47.ini"
-repeat a "$longest_notice" >"$stage/notice_3332.txt"
-{ repeat a "$longest_notice"; printf 'Z'; } >"$stage/notice_3333.txt"
+notice_rows "$longest_notice" >"$stage/notice_3332.txt"
+{ notice_rows "$longest_notice"; printf 'Z'; } >"$stage/notice_3333.txt"
 {
     printf '; Two hundred files.\n[Package]\nProductName = Many\nMainProgram = f000.txt\nSource = many\n\n[Files]\n'
     mkdir -p "$stage/many"

@@ -122,13 +122,12 @@ int main(int argc, char** argv) {
 
     Kit kit;
     std::string problem = FindKit(kitDir, &kit);
-    const std::string windres = FindInPath("i686-w64-mingw32-windres");
-    if (problem.empty() && windres.empty()) problem = "i686-w64-mingw32-windres not found";
     std::error_code ignored;
+    // The flipped payload's copy lives here while the image is written.
     std::string scratch = (std::filesystem::temp_directory_path(ignored) / "mkbroken.XXXXXX").string();
     if (problem.empty() && !mkdtemp(scratch.data())) problem = "cannot make a temporary folder";
     std::vector<ResourceItem> items;
-    if (problem.empty()) problem = CollectResources(kit, windres, p, scratch, &items);
+    if (problem.empty()) problem = CollectResources(kit, p, &items);
     if (problem.empty() && !flipped.empty()) problem = FlipPayloadByte(p, flipped, scratch, &items);
     for (ResourceItem& item : items) {
         if (item.checksumList && checksumCount >= 0) item.bytes.resize(SETUP_CHECKSUM_SIZE * size_t(checksumCount), 0);

@@ -1,4 +1,4 @@
-// The image writer's parts in process, under the sanitizers: the checksum, the resource tree, the script text.
+// The image writer's parts in process, under the sanitizers: the checksum, the resource tree, reading compiled resources.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -127,18 +127,6 @@ TEST(ReadResFile, ACutOrDamagedFileIsAnErrorNotAnOverread) {
         std::vector<ResourceItem> cut;
         EXPECT_NE(ReadResFile(std::vector<uint8_t>(res.begin(), res.begin() + long(length)), &cut), "") << length;
     }
-}
-
-TEST(RcEscape, TextBecomesOneResourceScriptLiteral) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"plain", "plain"},
-        {"say \"hi\"", "say \"\"hi\"\""},
-        {"C:\\Apps\\", "C:\\\\Apps\\\\"},
-        {"two\nlines", "two\\nlines"},
-        {"a\tb", "a\\tb"},
-        {"Установка", "Установка"},
-    };
-    for (const auto& [text, literal] : cases) EXPECT_EQ(RcEscape(text), literal) << text;
 }
 
 }  // namespace

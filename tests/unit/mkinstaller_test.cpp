@@ -2,10 +2,12 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <sstream>
 
 #include "app_manifest.h"
+#include "ids.h"
 #include "package_format.h"
 #include "pe_image.h"
 
@@ -77,11 +80,15 @@ public:
 
 const char kGoodFiles[] = "Main.exe\n";
 
+// Windows' resource types of a dialog and of a version block.
+const uint16_t kDialogType = 5, kVersionType = 16;
+
 struct BadCase {
     const char* name;
     std::string ini;                            // {dir} stands for the workspace
     std::map<std::string, std::string> files;   // besides Main.exe
     std::string errors;                         // exactly what goes to standard error
+    int exitCode = 2;                           // 0: only warnings, and the installer is built
 };
 
 std::string Expand(std::string text, const std::string& dir) {
@@ -97,9 +104,15 @@ std::string ManyFolders(int count) {
     return ini + "[Files]\nMain.exe\n";
 }
 
+// Each problem said once, where it is, with what to do; a refused package leaves nothing.
 TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
     const std::string name48(SETUP_NAME_CAPACITY, 'n'), entry128(SETUP_ENTRY_CAPACITY - 4, 'e');
     const std::string package = "[Package]\nProductName = P\nMainProgram = Main.exe\n";
+    const std::string snowman = "holds \"☃\" (U+2603), which code page 1251 cannot represent; replace it or set CodePage";
+    const std::string cyrillic = "\xcf\xf0\xee\xe1\xe0";  // "Проба" in code page 1251
+    const std::string outsideAscii = " is the package's first name outside ASCII: the installer finds such names only on "
+                                     "systems whose ANSI code page is 1251; use ASCII names for a package that installs "
+                                     "anywhere\n";
     const BadCase cases[] = {
         {"no names", "[Package]\n[Files]\nMain.exe\n", {},
          "{ini}:1: error: ProductName is missing\n{ini}:1: error: MainProgram is missing\n"},
@@ -118,13 +131,13 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
         {"a thousandth folder would take the first file's id", ManyFolders(SETUP_MAX_SUBFOLDERS + 1), {},
          "{ini}:1004: error: this is folder 1000; a package holds at most 999\n"},
         {"intro outside the code page", package + "Intro = Снеговик ☃\n[Files]\nMain.exe\n", {},
-         "{ini}:4: error: Intro \"Снеговик ☃\" holds a character code page 1251 cannot represent\n"},
+         "{ini}:4: error: Intro \"Снеговик ☃\" " + snowman + "\n"},
         {"intro of three lines",
          package + "Intro = Перед установкой программы просмотра изображений Orvanta согласитесь c: и прочтите всё это\n"
          "[Files]\nMain.exe\n", {},
          "{ini}:4: error: Intro is longer than its 2 lines of 44 average characters in the welcome dialog; shorten it\n"},
         {"not in the code page", "[Package]\nProductName = Orvanta ☃\nMainProgram = Main.exe\n[Files]\nMain.exe\n", {},
-         "{ini}:2: error: ProductName \"Orvanta ☃\" holds a character code page 1251 cannot represent\n"},
+         "{ini}:2: error: ProductName \"Orvanta ☃\" " + snowman + "\n"},
         {"main program not listed", "[Package]\nProductName = P\nMainProgram = Other.exe\n[Files]\nMain.exe\n", {},
          "{ini}:3: error: MainProgram \"Other.exe\" is not among the files\n"},
         {"same payload", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\na-b.txt\na_b.txt\n",
@@ -132,6 +145,7 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
          "{ini}:7: error: files \"a-b.txt\" and \"a_b.txt\" map to the same payload name A_B_TXT\n"},
         {"letter case", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\nДанные.txt\nданные.TXT\n",
          {{"Данные.txt", "1"}, {"данные.TXT", "2"}},
+         "{ini}:6: warning: file \"Данные.txt\"" + outsideAscii +
          "{ini}:7: error: file \"данные.TXT\" differs from \"Данные.txt\" only in letter case\n"},
         {"names Windows refuses",
          "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n/etc/passwd\nC:\\x.txt\n..\\x.txt\n"
@@ -159,13 +173,70 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
          "{ini}:7: error: file \"Dir\" is not a regular file: {dir}/Dir\n"},
         {"notice too long", "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n[Files]\nMain.exe\n",
          {{"n.txt", std::string(SETUP_NOTICE_CAPACITY, 'w')}},
-         "{dir}/n.txt:0: error: the notice is 3333 characters long in code page 1251; at most 3332 fit\n"},
+         "{dir}/n.txt:1:3252: error: the notice as stored is 3416 characters long in code page 1251 (its rows wrapped "
+         "to the list's 40 characters, line ends counted); at most 3332 fit and it passes them here; shorten it\n"},
+        // Under the capacity as written, over it once its one long word is cut into rows.
+        {"notice too long once wrapped", package + "Notice = n.txt\n[Files]\nMain.exe\n",
+         {{"n.txt", std::string(SETUP_NOTICE_CAPACITY - 33, 'w')}},
+         "{dir}/n.txt:1:3252: error: the notice as stored is 3382 characters long in code page 1251 (its rows wrapped "
+         "to the list's 40 characters, line ends counted); at most 3332 fit and it passes them here; shorten it\n"},
+        {"notice outside the code page", package + "Notice = n.txt\n[Files]\nMain.exe\n",
+         {{"n.txt", "Первая строка\nВторая ☃ строка\n"}},
+         "{dir}/n.txt:2:8: error: the notice " + snowman + "\n"},
+        {"notice not UTF-8", package + "Notice = n.txt\n[Files]\nMain.exe\n", {{"n.txt", "line one\nline " + cyrillic + "\n"}},
+         "{dir}/n.txt:2:6: error: the notice is not UTF-8 text (the first byte outside UTF-8 is here); save it as UTF-8\n"},
+        {"description in code page 1251",
+         "[Package]\nProductName = " + cyrillic + "\nMainProgram = Main.exe\nIntro = " + cyrillic + "\n[Files]\nMain.exe\n" +
+             cyrillic + ".txt\n",
+         {},
+         "{ini}:2:15: error: the description is not UTF-8 text (the first byte outside UTF-8 is here); save it as UTF-8\n"},
+        {"description in UTF-16", std::string("\xFF\xFE[\0P\0]\0\n\0", 10), {},
+         "{ini}: error: the description is UTF-16 text; save it as UTF-8\n"},
+        {"description in UTF-16 without a byte order mark", std::string("[\0P\0]\0\n\0", 8), {},
+         "{ini}:1:2: error: the description holds NUL bytes (UTF-16 text without a byte order mark?); save it as UTF-8\n"},
+        {"missing Source folder", package + "Source = gone\n[Files]\nMain.exe\na.txt\ndocs/**\n", {},
+         "{ini}:4: error: the Source folder {dir}/gone cannot be found (No such file or directory); Source is relative "
+         "to the description's folder\n"},
+        {"Source not a folder", package + "Source = Main.exe\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: Source {dir}/Main.exe is not a folder; name the folder that holds the files\n"},
+        {"a line twice", package + "[Files]\nMain.exe\ndata.bin\n./data.bin\nMain.exe\n", {{"data.bin", "1"}},
+         "{ini}:7: error: file \"./data.bin\" is listed twice (first on line 6); remove one of the lines\n"
+         "{ini}:8: error: file \"Main.exe\" is listed twice (first on line 5); remove one of the lines\n"},
+        {"file name outside the code page", package + "[Files]\nMain.exe\nx☃.txt\n", {{"x☃.txt", "1"}},
+         "{ini}:6: error: file \"x☃.txt\" " + snowman + "\n"},
+        {"code page by name", package + "CodePage = windows-1251\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: CodePage \"windows-1251\" must be the code page's number, such as 1251\n"},
+        {"unknown code page", package + "CodePage = 99999\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: CodePage 99999 is not a code page this machine can convert to\n"},
+        {"pattern matching nothing", package + "[Files]\nMain.exe\nimages/*.png\ndocs/**\n",
+         {{"images/a.PNG", "1"}, {"docs/.hidden", "1"}},
+         "{ini}:6: error: the pattern \"images/*.png\" matches no file in {dir}; fix the pattern or remove the line\n"
+         "{ini}:7: error: the pattern \"docs/**\" matches no file in {dir}; fix the pattern or remove the line\n"},
+        {"patterns outside the package", package + "[Files]\nMain.exe\n../*.ini\n/etc/*\nC:*\n", {},
+         "{ini}:6: error: the pattern \"../*.ini\" contains \"..\"\n"
+         "{ini}:7: error: the pattern \"/etc/*\" is absolute\n"
+         "{ini}:8: error: the pattern \"C:*\" has a drive or a colon\n"},
+        {"main program from a pattern", package + "[Files]\n*.exe\n", {},
+         "{ini}:3: error: MainProgram \"Main.exe\" is only matched by the pattern \"*.exe\" on line 5; list it on a "
+         "line of its own\n"},
+        // What a pattern brings is checked as a listed file is; its files sorted by byte.
+        {"names a pattern brings", package + "[Files]\nMain.exe\nbad/*\n",
+         {{"bad/a-b.txt", "1"}, {"bad/a:b.txt", "2"}, {"bad/a_b.txt", "3"}, {"bad/" + entry128 + ".txt", "4"},
+          {"bad/☃.txt", "5"}},
+         "{ini}:6: error: file \"bad/a:b.txt\" (matched by \"bad/*\") has a drive or a colon\n"
+         "{ini}:6: error: files \"bad/a-b.txt\" and \"bad/a_b.txt\" map to the same payload name BAD_A_B_TXT\n"
+         "{ini}:6: error: file \"bad/" + entry128 + ".txt\" (matched by \"bad/*\") is 132 characters long in code "
+         "page 1251; at most 127 fit\n"
+         "{ini}:6: error: file \"bad/☃.txt\" (matched by \"bad/*\") " + snowman + "\n"},
+        {"names outside ASCII warn once, at the first", package + "[Folders]\nТексты\n[Files]\nMain.exe\nТексты/а.txt\nб.txt\n",
+         {{"Тексты/а.txt", "1"}, {"б.txt", "2"}},
+         "{ini}:5: warning: folder \"Тексты\"" + outsideAscii, 0},
         // Refused with the other problems of the description, each naming what it may be.
         {"execution level and visual styles outside their values",
          "[Package]\nMainProgram = Main.exe\nExecutionLevel = admin\nVisualStyles = true\n[Files]\nMain.exe\n", {},
+         "{ini}:1: error: ProductName is missing\n"
          "{ini}:3: error: ExecutionLevel \"admin\" is not requireAdministrator, highestAvailable or asInvoker\n"
-         "{ini}:4: error: VisualStyles \"true\" is not yes or no\n"
-         "{ini}:1: error: ProductName is missing\n"},
+         "{ini}:4: error: VisualStyles \"true\" is not yes or no\n"},
         {"execution level and visual styles left empty", package + "ExecutionLevel =\nVisualStyles =\n[Files]\nMain.exe\n", {},
          "{ini}:4: error: ExecutionLevel \"\" is not requireAdministrator, highestAvailable or asInvoker\n"
          "{ini}:5: error: VisualStyles \"\" is not yes or no\n"},
@@ -183,10 +254,10 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
         w.Write("Main.exe", "MZ");
         for (const auto& [path, bytes] : c.files) w.Write(path, bytes);
         Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
-        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(r.err, Expand(c.errors, w.dir));
         EXPECT_EQ(Listing(w.dir).find(".Setup.exe"), std::string::npos) << Listing(w.dir);
-        EXPECT_FALSE(Exists(w.dir + "/Setup.exe"));
+        EXPECT_EQ(Exists(w.dir + "/Setup.exe"), c.exitCode == 0);
     }
 }
 
@@ -345,7 +416,8 @@ TEST(Mkinstaller, UsageErrorsExitWithTwo) {
     const std::string ini = "'" + w.dir + "/package.ini'";
     for (const std::string& arguments :
          {std::string(""), ini, ini + " -o", ini + " --bogus", ini + " -o x.exe --sign-pkcs12 k.p12",
-          ini + " --check --sign-password-env PW"}) {
+          ini + " --check --sign-password-env PW", ini + " --check --depfile d.d", ini + " -o x.exe --depfile",
+          ini + " -o x.exe --sign-timestamp http://timestamp.example/"}) {
         Result r = w.Run(arguments);
         EXPECT_EQ(r.exitCode, 2) << arguments;
         EXPECT_NE(r.err.find("usage: mkinstaller"), std::string::npos) << arguments;
@@ -355,14 +427,34 @@ TEST(Mkinstaller, UsageErrorsExitWithTwo) {
     EXPECT_FALSE(Exists(w.dir + "/Setup.exe"));
 }
 
-TEST(Mkinstaller, AMissingCrossToolchainNamesTheDebianPackage) {
+// mkinstaller writes every resource itself: with no program on PATH (no cross tools) it builds
+// the same bytes. Only signing runs a program, and its absence names the Debian package.
+TEST(Mkinstaller, BuildsWithNoCrossToolOnPathAndNamesTheSignerWhenItIsMissing) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
     w.Write("Main.exe", "MZ");
-    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'", "PATH=/nonexistent");
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("apt-get install mingw-w64"), std::string::npos) << r.err;
-    EXPECT_FALSE(Exists(w.dir + "/Setup.exe"));
+    const std::string ini = "'" + w.dir + "/package.ini'";
+    Result usual = w.Run(ini + " -o '" + w.dir + "/usual.exe'");
+    ASSERT_EQ(usual.exitCode, 0) << usual.err;
+    Result bare = w.Run(ini + " -o '" + w.dir + "/Setup.exe'", "PATH=/nonexistent");
+    ASSERT_EQ(bare.exitCode, 0) << bare.err;
+    EXPECT_EQ(bare.err, "");
+    EXPECT_TRUE(Slurp(w.dir + "/Setup.exe") == Slurp(w.dir + "/usual.exe")) << "the PATH changed the bytes";
+    PeImage image;
+    ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
+    EXPECT_EQ(Utf8(StringResource(image, IDS_PRODUCT_NAME)), "P");
+
+    // A PKCS#12 file the password opens, so the signing checks before the build pass and
+    // the missing signer is what stops it.
+    ASSERT_EQ(std::system(("cd '" + w.dir + "' && openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=t "
+                           "-keyout k.pem -out c.pem 2>/dev/null && openssl pkcs12 -export -inkey k.pem -in c.pem "
+                           "-out k.p12 -passout pass:x").c_str()),
+              0);
+    Result sign = w.Run(ini + " -o '" + w.dir + "/signed.exe' --sign-pkcs12 '" + w.dir + "/k.p12' --sign-password-env PW",
+                        "PW=x PATH=/nonexistent");
+    EXPECT_EQ(sign.exitCode, 1);
+    EXPECT_EQ(sign.err, "mkinstaller: error: osslsigncode is missing; install Debian's osslsigncode\n");
+    EXPECT_FALSE(Exists(w.dir + "/signed.exe"));
 }
 
 TEST(Mkinstaller, BuildsTheSameBytesTwiceAndStoresTheNoticeAsTheListNeedsIt) {
@@ -376,7 +468,10 @@ TEST(Mkinstaller, BuildsTheSameBytesTwiceAndStoresTheNoticeAsTheListNeedsIt) {
     const std::string ini = "'" + w.dir + "/package.ini'";
     Result first = w.Run(ini + " -o '" + w.dir + "/one.exe'");
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    EXPECT_EQ(first.err, Expand("{dir}/notice.txt:1: warning: CRLF line ends are stored as LF\n"
+    EXPECT_EQ(first.err, Expand("{ini}:10: warning: file \"Данные\\Файл-1.txt\" is the package's first name outside "
+                                "ASCII: the installer finds such names only on systems whose ANSI code page is 1251; "
+                                "use ASCII names for a package that installs anywhere\n"
+                                "{dir}/notice.txt:1: warning: CRLF line ends are stored as LF\n"
                                 "{dir}/notice.txt:2: warning: an empty line would end the notice here; "
                                 "it is stored as a single space\n",
                                 w.dir));
@@ -447,6 +542,463 @@ TEST(Mkinstaller, TheApplicationManifestSaysWhatThePackageAsks) {
     }
 }
 
+// The names in a dependency file as make reads them: a backslash before a blank keeps it in
+// the name, "$$" is "$", a backslash at a line's end continues the line.
+std::vector<std::string> DepfileNames(const std::string& text) {
+    std::vector<std::string> names(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (c == '\\' && (next == ' ' || next == '\n')) {
+            if (next == ' ') names.back() += ' ';
+            ++i;
+        } else if (c == '$' && next == '$') {
+            names.back() += '$', ++i;
+        } else if (c == ' ' || c == '\n' || (c == ':' && names.size() == 1 && (next == ' ' || next == '\n'))) {
+            if (!names.back().empty()) names.emplace_back();
+        } else {
+            names.back() += c;
+        }
+    }
+    if (names.back().empty()) names.pop_back();
+    return names;
+}
+
+// Build systems rerun mkinstaller when a file it read changes: the dependency file names the
+// installer and every one of them, the main program first as it is written.
+TEST(Mkinstaller, TheDepfileNamesEveryFileTheBuildRead) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n"
+                           "[Files]\nRead Me.txt\nДанные/Файл $1.txt\nMain.exe\n");
+    w.Write("Main.exe", "MZ");
+    w.Write("Read Me.txt", "readme");
+    w.Write("Данные/Файл $1.txt", "data");
+    w.Write("n.txt", "notice");
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --kit '" KIT_DIR "' --depfile '" + w.dir +
+                     "/Setup.d'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(DepfileNames(Slurp(w.dir + "/Setup.d")),
+              (std::vector<std::string>{w.dir + "/Setup.exe", w.dir + "/package.ini", w.dir + "/n.txt", w.dir + "/Main.exe",
+                                        w.dir + "/Read Me.txt", w.dir + "/Данные/Файл $1.txt", KIT_DIR "/stub.exe",
+                                        KIT_DIR "/common-resources.res"}));
+    EXPECT_EQ(Listing(w.dir).find(".partial"), std::string::npos) << Listing(w.dir);
+}
+
+// The entries of a built installer's file list, in install order.
+std::vector<std::string> FileEntries(const PeImage& image) {
+    std::vector<std::string> entries;
+    for (uint16_t id = IDS_FIRST_FILE; !StringResource(image, id).empty(); ++id)
+        entries.push_back(Utf8(StringResource(image, id)));
+    return entries;
+}
+
+std::vector<std::string> FolderEntries(const PeImage& image) {
+    std::vector<std::string> entries;
+    for (uint16_t id = IDS_FIRST_SUBFOLDER; !StringResource(image, id).empty(); ++id)
+        entries.push_back(Utf8(StringResource(image, id)));
+    return entries;
+}
+
+// A pattern's files come in the bytes' order of their paths, whatever order the folders
+// list them in, so two trees made in opposite orders give the same installer.
+TEST(Mkinstaller, PatternsBringTheirFilesInByteOrderOfThePathAndBuildsStayReproducible) {
+    const std::vector<std::string> tree = {
+        "Main.exe",      "docs/B.txt",     "docs/a.txt",     "docs/a-b.txt",   "docs/a/x.txt",
+        "docs/.hidden",  "docs/.git/config", "docs/sub/Я.txt", "docs/sub/Ж.txt", "docs/sub/z.txt",
+        "images/1.png",  "images/2.PNG",   "images/a.png",   "images/notes.txt", "x1.dat",
+        "xЖ.dat",        "x12.dat",        "readme.txt"};
+    const std::string ini =
+        "[Package]\nProductName = P\nMainProgram = Main.exe\nSource = files\n[Files]\nMain.exe\nreadme.txt\n"
+        "docs/**\nimages/*.png\nx?.dat\ndocs/.*\n*.txt\n";
+    std::string built[2];
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Workspace w;
+        w.Write("package.ini", ini);
+        for (size_t i = 0; i < tree.size(); ++i) {
+            const std::string& name = round == 0 ? tree[i] : tree[tree.size() - 1 - i];
+            w.Write("files/" + name, name);
+        }
+        Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        // One warning for the package, at its first name outside ASCII.
+        EXPECT_EQ(r.err, Expand("{ini}:8: warning: file \"docs\\sub\\Ж.txt\" is the package's first name outside "
+                                "ASCII: the installer finds such names only on systems whose ANSI code page is 1251; "
+                                "use ASCII names for a package that installs anywhere\n",
+                                w.dir));
+        PeImage image;
+        ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
+        // readme.txt keeps the place of its own line; "*.txt" brings nothing new. '?' is one
+        // character (Ж is two bytes), a wildcard skips dot names unless its part starts with
+        // a dot, and "**" enters no dot folder.
+        EXPECT_EQ(FileEntries(image),
+                  (std::vector<std::string>{"Main.exe", "readme.txt", "docs\\B.txt", "docs\\a-b.txt", "docs\\a.txt",
+                                            "docs\\a\\x.txt", "docs\\sub\\z.txt", "docs\\sub\\Ж.txt",
+                                            "docs\\sub\\Я.txt", "images\\1.png", "images\\a.png", "x1.dat",
+                                            "xЖ.dat", "docs\\.hidden"}));
+        EXPECT_EQ(FolderEntries(image), (std::vector<std::string>{"docs", "docs\\a", "docs\\sub", "images"}));
+        const ResourceEntry* payload = image.Find(SETUP_PAYLOAD_TYPE, Utf16("DOCS_SUB_Ж_TXT"));
+        ASSERT_NE(payload, nullptr);
+        EXPECT_EQ(std::string(payload->bytes.begin(), payload->bytes.end()), "docs/sub/Ж.txt");
+        built[round] = Slurp(w.dir + "/Setup.exe");
+    }
+    EXPECT_TRUE(built[0] == built[1]) << "the same tree made in another order gives other bytes";
+}
+
+// What packagers write by habit means what they meant: quotes around a value, "./" before a
+// file, backslashes in the description's own paths.
+TEST(Mkinstaller, AcceptsQuotedValuesDotSlashEntriesAndBackslashPaths) {
+    Workspace w;
+    w.Write("package.ini",
+            "[Package]\nProductName = \"Пакет\"\nMainProgram = './Main.exe'\nSource = stage\\files\n"
+            "Notice = texts\\notice.txt\nIntro = \"\"В кавычках\"\"\n[Files]\n\"./Main.exe\"\n'docs/./a.txt'\n");
+    w.Write("stage/files/Main.exe", "MZ");
+    w.Write("stage/files/docs/a.txt", "a");
+    w.Write("texts/notice.txt", "notice\n");
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    PeImage image;
+    ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
+    EXPECT_EQ(Utf8(StringResource(image, IDS_PRODUCT_NAME)), "Пакет");
+    EXPECT_EQ(Utf8(StringResource(image, IDS_MAIN_EXE)), "Main.exe");
+    EXPECT_EQ(Utf8(StringResource(image, IDS_NOTICE)), "notice\n");
+    EXPECT_EQ(FileEntries(image), (std::vector<std::string>{"Main.exe", "docs\\a.txt"}));
+    // Doubled quotes keep one pair.
+    const ResourceEntry* welcome = image.Find(kDialogType, IDD_WELCOME);
+    ASSERT_NE(welcome, nullptr);
+    Dialog dialog;
+    ASSERT_EQ(ParseDialog(welcome->bytes, &dialog), "");
+    bool found = false;
+    for (const DialogItem& item : dialog.items) found |= Utf8(item.text) == "\"В кавычках\"";
+    EXPECT_TRUE(found);
+}
+
+// Rows wider than the list are wrapped when the notice is stored: at spaces, a word longer
+// than a row in pieces, tabs to the list's tab stops; an empty line is still one space.
+TEST(Mkinstaller, StoresTheNoticeInRowsTheWelcomeListShowsWhole) {
+    const size_t row = (SETUP_NOTICE_WIDTH - SETUP_NOTICE_MARGIN) / SETUP_DIALOG_UNITS_PER_CHAR,
+                 tab = SETUP_NOTICE_TAB_STOP / SETUP_DIALOG_UNITS_PER_CHAR;
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n[Files]\nMain.exe\n");
+    w.Write("Main.exe", "MZ");
+    const std::string exact(row, 'x');
+    w.Write("n.txt", "Лицензионное соглашение этой программы: прочтите его целиком\n" + exact + "\n" + exact +
+                         "y\n\n\tКолонка\tи ещё колонка, и третья колонка\n");
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, Expand("{dir}/n.txt:4: warning: an empty line would end the notice here; it is stored as a "
+                            "single space\n",
+                            w.dir));
+    PeImage image;
+    ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
+    const std::string stored = Utf8(StringResource(image, IDS_NOTICE));
+    EXPECT_EQ(stored,
+              "Лицензионное соглашение этой программы:\nпрочтите его целиком\n" + exact + "\n" + exact +
+                  "\ny\n \n\tКолонка\tи ещё колонка, и третья\nколонка\n");
+    // Whatever the text, no stored row is wider than the list's row.
+    std::istringstream rows(stored);
+    for (std::string line; std::getline(rows, line);) {
+        size_t width = 0;
+        for (char16_t c : Utf16(line)) width = c == u'\t' ? (width / tab + 1) * tab : width + 1;
+        EXPECT_LE(width, row) << line;
+    }
+}
+
+struct CommandCase {
+    const char* name;
+    std::string arguments;  // {ini}, {dir} as in the table above
+    int exitCode;
+    std::string errors;
+};
+
+// Problems of the command line rather than of the description: each said once, nothing built.
+TEST(Mkinstaller, CommandLineProblemsSayWhatIsWrongAndWhatToDo) {
+    const CommandCase cases[] = {
+        {"a folder as the description", "'{dir}' --check", 2,
+         "{dir}: error: is a folder, not a package description; give the description's file (such as "
+         "{dir}/package.ini)\n"},
+        {"no description", "'{dir}/none.ini' --check", 2,
+         "{dir}/none.ini: error: cannot read the package description: No such file or directory\n"},
+        {"-o onto a folder", "'{ini}' -o '{dir}/out'", 2,
+         "mkinstaller: error: -o {dir}/out is a folder; name the installer's file, such as {dir}/out/Setup.exe\n"},
+        {"--set of an unknown key", "'{ini}' --check --set Package.Colour=red", 2,
+         "mkinstaller: error: --set Package.Colour: [Package] has no key \"Colour\"; its keys are ProductName, "
+         "MainProgram, Notice, Intro, Source, CodePage, ExecutionLevel, VisualStyles, Unattended\n"},
+        {"--set of an unknown section", "'{ini}' --check --set Files.Main=x", 2,
+         "mkinstaller: error: --set Files.Main: there is no section [Files] to set; the sections with keys are "
+         "[Package], [Version]\n"},
+        {"--set without a key", "'{ini}' --check --set Version=6.1", 2,
+         "mkinstaller: error: --set Version=6.1: write SECTION.KEY=VALUE, for example --set Version.Version=6.1\n"},
+        {"a bad value given by --set", "'{ini}' --check --set Version.Version=six", 2,
+         "--set Version.Version: error: Version \"six\" is not of the form 6.0 or 6.0.0.0\n"},
+    };
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace w;
+        w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
+        w.Write("Main.exe", "MZ");
+        w.Write("out/keep", "");
+        Result r = w.Run(Expand(c.arguments, w.dir));
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.err, Expand(c.errors, w.dir));
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(Listing(w.dir + "/out"), "keep\n");
+    }
+}
+
+// The fixed-file version of the version block: major, minor, build, revision.
+std::vector<unsigned> FileVersion(const PeImage& image) {
+    const ResourceEntry* block = image.Find(kVersionType, 1);
+    if (!block) return {};
+    const std::vector<uint8_t>& b = block->bytes;
+    for (size_t at = 0; at + 16 <= b.size(); at += 2) {
+        auto get32 = [&](size_t i) { return uint32_t(b[i] | b[i + 1] << 8 | b[i + 2] << 16 | uint32_t(b[i + 3]) << 24); };
+        if (get32(at) == 0xFEEF04BD)
+            return {get32(at + 8) >> 16, get32(at + 8) & 0xFFFF, get32(at + 12) >> 16, get32(at + 12) & 0xFFFF};
+    }
+    return {};
+}
+
+TEST(Mkinstaller, SetOverridesTheDescriptionAsIfItSaidSo) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Version]\nVersion = 6.0\n"
+                           "[Files]\nMain.exe\n");
+    w.Write("Main.exe", "MZ");
+    w.Write("n.txt", "from the command line\n");
+    // A key the description lacks is added; a path is relative to the description's folder.
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --set Version.Version=6.1.2 "
+                     "--set package.productname='\"Другой\"' --set Package.Notice=n.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    PeImage image;
+    ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
+    EXPECT_EQ(Utf8(StringResource(image, IDS_PRODUCT_NAME)), "Другой");
+    EXPECT_EQ(Utf8(StringResource(image, IDS_NOTICE)), "from the command line\n");
+    EXPECT_EQ(FileVersion(image), (std::vector<unsigned>{6, 1, 2, 0}));
+}
+
+// -Werror refuses what only warns, -q leaves errors alone on the terminal.
+TEST(Mkinstaller, WerrorRefusesWarningsAndQuietPrintsErrorsOnly) {
+    struct Case {
+        const char* name;
+        std::string options, notice;
+        int exitCode;
+        bool built, summary;
+        std::string errors;
+    };
+    const std::string gap = "{dir}/n.txt:2: %s: an empty line would end the notice here; it is stored as a single space";
+    auto with = [&](const char* kind, const char* end) {
+        std::string text = gap;
+        text.replace(text.find("%s"), 2, kind);
+        return text + end + "\n";
+    };
+    const Case cases[] = {
+        {"a warning", "", "a\n\nb\n", 0, true, true, with("warning", "")},
+        {"a warning, -Werror", "-Werror", "a\n\nb\n", 2, false, false, with("error", " [-Werror]")},
+        {"a warning, -q", "-q", "a\n\nb\n", 0, true, false, ""},
+        {"a warning, -q -Werror", "-q -Werror", "a\n\nb\n", 2, false, false, with("error", " [-Werror]")},
+        {"an error, -q", "-q", "a\nb ☃\n", 2, false, false,
+         "{dir}/n.txt:2:3: error: the notice holds \"☃\" (U+2603), which code page 1251 cannot represent; replace it "
+         "or set CodePage\n"},
+        {"nothing to say, -Werror", "-Werror", "a\nb\n", 0, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace w;
+        w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n[Files]\nMain.exe\n");
+        w.Write("Main.exe", "MZ");
+        w.Write("n.txt", c.notice);
+        Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' " + c.options);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.err, Expand(c.errors, w.dir));
+        EXPECT_EQ(Exists(w.dir + "/Setup.exe"), c.built);
+        EXPECT_EQ(r.out.find("P: 1 files, 2 payload bytes, ") == 0, c.summary) << r.out;
+    }
+}
+
+// Just enough JSON to read the summary: objects, arrays, strings, integers, null.
+struct Json {
+    enum Kind { Null, Number, String, Array, Object } kind = Null;
+    long long number = 0;
+    std::string text;
+    std::vector<Json> items;
+    std::map<std::string, Json> fields;
+};
+
+class JsonReader {
+public:
+    explicit JsonReader(const std::string& text) : s_(text) {}
+    // False unless the text is one value and nothing else but white space.
+    bool Read(Json* value) {
+        bool ok = Value(value);
+        Space();
+        return ok && at_ == s_.size();
+    }
+
+private:
+    void Space() {
+        while (at_ < s_.size() && std::isspace((unsigned char)s_[at_])) ++at_;
+    }
+    bool Take(char c) {
+        Space();
+        if (at_ < s_.size() && s_[at_] == c) return ++at_, true;
+        return false;
+    }
+    bool StringValue(std::string* out) {
+        if (!Take('"')) return false;
+        while (at_ < s_.size() && s_[at_] != '"') {
+            unsigned char c = s_[at_++];
+            if (c < 0x20) return false;
+            if (c != '\\') {
+                *out += char(c);
+                continue;
+            }
+            if (at_ >= s_.size()) return false;
+            char e = s_[at_++];
+            const std::string simple = "\"\\/bfnrt", meaning = "\"\\/\b\f\n\r\t";
+            if (simple.find(e) != std::string::npos) {
+                *out += meaning[simple.find(e)];
+            } else if (e == 'u' && at_ + 4 <= s_.size()) {
+                char16_t unit = char16_t(std::stoul(s_.substr(at_, 4), nullptr, 16));
+                at_ += 4;
+                *out += Utf8(std::u16string(1, unit));
+            } else {
+                return false;
+            }
+        }
+        return Take('"');
+    }
+    bool Value(Json* v) {
+        Space();
+        if (at_ >= s_.size()) return false;
+        if (s_[at_] == '"') return v->kind = Json::String, StringValue(&v->text);
+        if (s_.compare(at_, 4, "null") == 0) return at_ += 4, v->kind = Json::Null, true;
+        if (std::isdigit((unsigned char)s_[at_])) {
+            v->kind = Json::Number;
+            size_t used = 0;
+            v->number = std::stoll(s_.substr(at_), &used);
+            at_ += used;
+            return true;
+        }
+        if (Take('[')) {
+            v->kind = Json::Array;
+            if (Take(']')) return true;
+            do {
+                v->items.emplace_back();
+                if (!Value(&v->items.back())) return false;
+            } while (Take(','));
+            return Take(']');
+        }
+        if (Take('{')) {
+            v->kind = Json::Object;
+            if (Take('}')) return true;
+            do {
+                std::string key;
+                Space();
+                if (!StringValue(&key) || !Take(':') || !Value(&v->fields[key])) return false;
+            } while (Take(','));
+            return Take('}');
+        }
+        return false;
+    }
+    const std::string& s_;
+    size_t at_ = 0;
+};
+
+TEST(Mkinstaller, JsonSummaryIsOneObjectWithEveryFieldEscaped) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = Пакет\nMainProgram = Main.exe\nNotice = n.txt\n[Files]\nMain.exe\n"
+                           "data.bin\n");
+    w.Write("Main.exe", "MZ");
+    w.Write("data.bin", "12345");
+    w.Write("n.txt", "a\n\nb\n");
+    // Quotes, a backslash, a tab and a control character in the output's name.
+    const std::string output = w.dir + "/out \"q\" \\ \t\x01.exe";
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + output + "' --json");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line: " << r.out;
+    Json summary;
+    ASSERT_TRUE(JsonReader(r.out).Read(&summary)) << r.out;
+    ASSERT_EQ(summary.kind, Json::Object);
+    EXPECT_EQ(summary.fields["product"].text, "Пакет");
+    EXPECT_EQ(summary.fields["files"].number, 2);
+    EXPECT_EQ(summary.fields["payload_bytes"].number, 7);
+    EXPECT_EQ(summary.fields["output"].text, output);
+    EXPECT_EQ(summary.fields["size"].number, (long long)Slurp(output).size());
+    const std::string sum = w.dir + "/sum.txt";
+    ASSERT_EQ(std::system(("sha256sum <'" + output + "' >'" + sum + "'").c_str()), 0);
+    EXPECT_EQ(summary.fields["sha256"].text, Slurp(sum).substr(0, 64));
+    const Json& warnings = summary.fields["warnings"];
+    ASSERT_EQ(warnings.kind, Json::Array);
+    ASSERT_EQ(warnings.items.size(), 1u);
+    Json warning = warnings.items[0];
+    EXPECT_EQ(warning.fields["file"].text, w.dir + "/n.txt");
+    EXPECT_EQ(warning.fields["line"].number, 2);
+    EXPECT_EQ(warning.fields["text"].text, "an empty line would end the notice here; it is stored as a single space");
+
+    // --check has no output to describe.
+    Result check = w.Run("'" + w.dir + "/package.ini' --check --json -q");
+    ASSERT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(check.err, "");
+    Json checked;
+    ASSERT_TRUE(JsonReader(check.out).Read(&checked)) << check.out;
+    EXPECT_EQ(checked.fields["files"].number, 2);
+    for (const char* field : {"output", "size", "sha256"}) {
+        ASSERT_TRUE(checked.fields.count(field)) << field;
+        EXPECT_EQ(checked.fields[field].kind, Json::Null) << field;
+    }
+}
+
+
+// A build stopped by a signal removes its temporary files (the partial output beside the
+// output, the scratch folder) and ends by that signal.
+TEST(Mkinstaller, ABuildStoppedBySignalLeavesNoTemporaryFile) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        Workspace w;
+        w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\nhuge.bin\n");
+        w.Write("Main.exe", "MZ");
+        w.Write("tmp/keep", "");
+        std::system(("rm '" + w.dir + "/tmp/keep'").c_str());
+        // Sparse: large enough to be caught while it is written, quick to read.
+        std::ofstream(w.dir + "/huge.bin").close();
+        ASSERT_EQ(truncate((w.dir + "/huge.bin").c_str(), 1ll << 30), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setenv("TMPDIR", (w.dir + "/tmp").c_str(), 1);
+            freopen("/dev/null", "w", stdout);
+            freopen((w.dir + "/tmp.err").c_str(), "w", stderr);
+            execl(MKINSTALLER, MKINSTALLER, (w.dir + "/package.ini").c_str(), "-o", (w.dir + "/Setup.exe").c_str(),
+                  (char*)nullptr);
+            _exit(127);
+        }
+        // Wait until the partial output has its first bytes, then stop the build.
+        bool writing = false;
+        int status = 0;
+        for (int i = 0; i < 6000 && !writing; ++i) {
+            ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the build ended before it was stopped";
+            if (DIR* d = opendir(w.dir.c_str())) {
+                while (dirent* e = readdir(d)) {
+                    struct stat info;
+                    if (std::string(e->d_name).rfind(".Setup.exe.", 0) == 0 &&
+                        stat((w.dir + "/" + e->d_name).c_str(), &info) == 0 && info.st_size > 0)
+                        writing = true;
+                }
+                closedir(d);
+            }
+            if (!writing) usleep(10000);
+        }
+        ASSERT_TRUE(writing) << "no partial output appeared";
+        ASSERT_EQ(kill(pid, signal), 0);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(Listing(w.dir), "Main.exe\nhuge.bin\npackage.ini\ntmp\ntmp.err\n");
+        EXPECT_EQ(Listing(w.dir + "/tmp"), "") << "the scratch folder is left";
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -466,6 +1018,111 @@ TEST(Mkinstaller, ASignedInstallerVerifiesAndThePasswordIsNeverShown) {
     std::string log = Slurp(built + "/signing.log");
     EXPECT_NE(log.find("sha256"), std::string::npos) << log;
     EXPECT_EQ(log.find("throwaway-"), std::string::npos) << "the password was printed";
+}
+
+// A throwaway key and certificate in the workspace, as make_built_packages.sh makes them, in a
+// PKCS#12 file under that password ("" for none), handed to openssl in its environment.
+void MakePkcs12(Workspace& w, const std::string& name, const std::string& password) {
+    const std::string dir = w.dir;
+    const std::string make =
+        "cd '" + dir + "' && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=mkinstaller test' "
+        "-keyout key.pem -out cert.pem 2>/dev/null && P12_TEST_PASSWORD='" + password +
+        "' openssl pkcs12 -export -inkey key.pem -in cert.pem -out '" + name + "' -passout env:P12_TEST_PASSWORD";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+}
+
+// What signing needs is checked before anything is built, by a build and by --check alike.
+TEST(Mkinstaller, SigningProblemsAreFoundBeforeTheBuild) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
+    w.Write("Main.exe", "MZ");
+    MakePkcs12(w, "test.p12", "right-password");
+    const struct {
+        const char* name;
+        std::string pkcs12, environment, error;
+    } cases[] = {
+        {"no such file", "{dir}/none.p12", "PW=right-password",
+         "--sign-pkcs12 {dir}/none.p12 cannot be read: No such file or directory"},
+        {"a folder", "{dir}", "PW=right-password", "--sign-pkcs12 {dir} is a folder; name the PKCS#12 file"},
+        {"no PKCS#12 file", "{ini}", "PW=right-password",
+         "--sign-pkcs12 {ini} is no PKCS#12 file (openssl pkcs12 -export makes one)"},
+        {"variable not set", "{dir}/test.p12", "env -u PW",
+         "--sign-password-env PW: the variable is not set; set it to the PKCS#12 file's password (empty for a file "
+         "without one)"},
+        {"wrong password", "{dir}/test.p12", "PW=wrong-password",
+         "the password in PW does not open {dir}/test.p12; set the variable to that file's password"},
+        {"empty password for a file that has one", "{dir}/test.p12", "PW=",
+         "the password in PW does not open {dir}/test.p12; set the variable to that file's password"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& mode : {"-o '" + w.dir + "/Setup.exe'", std::string("--check")}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + mode);
+            Result r = w.Run("'" + w.dir + "/package.ini' " + mode + " --sign-pkcs12 '" + Expand(c.pkcs12, w.dir) +
+                                 "' --sign-password-env PW",
+                             c.environment);
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_EQ(r.err, "mkinstaller: error: " + Expand(c.error, w.dir) + "\n");
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(Listing(w.dir), "Main.exe\ncert.pem\nerr.txt\nkey.pem\nout.txt\npackage.ini\ntest.p12\n");
+        }
+    }
+    Result check = w.Run("'" + w.dir + "/package.ini' --check --sign-pkcs12 '" + w.dir +
+                             "/test.p12' --sign-password-env PW",
+                         "PW=right-password");
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(check.out, "P: 1 files, 2 payload bytes, interactive only: the package is valid\n");
+}
+
+// A PKCS#12 file without a password signs with the variable set to "", and the real
+// osslsigncode's own words stay off standard output, whose one line is the summary.
+TEST(Mkinstaller, AnEmptyPasswordSignsAndVerifies) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
+    w.Write("Main.exe", "MZ");
+    MakePkcs12(w, "open.p12", "");
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --sign-pkcs12 '" + w.dir +
+                         "/open.p12' --sign-password-env PW",
+                     "PW=");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(std::system(("sha256sum <'" + w.dir + "/Setup.exe' >'" + w.dir + "/sum.txt'").c_str()), 0);
+    EXPECT_EQ(r.out, "P: 1 files, 2 payload bytes, " + w.dir + "/Setup.exe " +
+                         std::to_string(Slurp(w.dir + "/Setup.exe").size()) + " bytes, sha256 " +
+                         Slurp(w.dir + "/sum.txt").substr(0, 64) + "\n");
+    EXPECT_NE(r.err.find("Succeeded"), std::string::npos) << r.err;
+    const std::string verify = "osslsigncode verify -CAfile '" + w.dir + "/cert.pem' -in '" + w.dir +
+                               "/Setup.exe' >'" + w.dir + "/verify.log' 2>&1";
+    EXPECT_EQ(std::system(verify.c_str()), 0) << Slurp(w.dir + "/verify.log");
+    EXPECT_NE(Slurp(w.dir + "/verify.log").find("Signature verification: ok"), std::string::npos);
+}
+
+// The signer as mkinstaller runs it, seen from inside: a stand-in osslsigncode first on PATH
+// records its arguments, environment and standard input, talks on standard output and
+// copies its input to its output.
+TEST(Mkinstaller, TheSignerGetsThePasswordOnlyThroughAPipeAndTheTimestampServer) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
+    w.Write("Main.exe", "MZ");
+    MakePkcs12(w, "test.p12", "pipe-only-secret");
+    w.Write("bin/osslsigncode",
+            "#!/bin/sh\nprintf '%s\\n' \"$@\" >'" + w.dir + "/args.txt'\nenv >'" + w.dir + "/env.txt'\n"
+            "cat >'" + w.dir + "/stdin.txt'\necho 'stand-in signer talking'\n"
+            "while [ $# -gt 0 ]; do case $1 in -in) in=$2; shift;; -out) out=$2; shift;; esac; shift; done\n"
+            "cp \"$in\" \"$out\"\n");
+    ASSERT_EQ(chmod((w.dir + "/bin/osslsigncode").c_str(), 0755), 0);
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --sign-pkcs12 '" + w.dir +
+                         "/test.p12' --sign-password-env PW --sign-timestamp http://timestamp.example/tsa",
+                     "PATH='" + w.dir + "/bin':\"$PATH\" PW=pipe-only-secret");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find("P: 1 files, 2 payload bytes, " + w.dir + "/Setup.exe "), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_EQ(r.err, "stand-in signer talking\n");
+    EXPECT_EQ(Slurp(w.dir + "/stdin.txt"), "pipe-only-secret");
+    const std::string args = Slurp(w.dir + "/args.txt");
+    EXPECT_EQ(args.find("sign\n-pkcs12\n" + w.dir + "/test.p12\n-readpass\n/dev/stdin\n-ts\nhttp://timestamp.example/tsa\n-in\n"),
+              0u) << args;
+    EXPECT_EQ(args.find("pipe-only-secret"), std::string::npos) << args;
+    EXPECT_EQ(Slurp(w.dir + "/env.txt").find("pipe-only-secret"), std::string::npos) << "the password was in its environment";
+    EXPECT_TRUE(Exists(w.dir + "/Setup.exe"));
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+// A make-style dependency file for an installer: build systems read it to rerun mkinstaller when the description, the notice, a payload or the kit changes.
+#ifndef MKINSTALLER_DEPFILE_H
+#define MKINSTALLER_DEPFILE_H
+
+#include <string>
+#include <vector>
+
+#include "image_writer.h"
+#include "package.h"
+
+// The files a package's build reads, as absolute paths: the description, the notice, every
+// payload in order, the kit's stub and shared resources.
+std::vector<std::string> PackageInputs(const Kit& kit, const Package& p);
+
+// "target: input ..." with each name escaped as make and Ninja read it. Empty when a name
+// holds a line break, which no dependency file can say.
+std::string DepfileText(const std::string& target, const std::vector<std::string>& inputs);
+
+// Writes the dependency file under a temporary name beside path and renames it. Empty on success.
+std::string WriteDepfile(const std::string& path, const std::string& target, const std::vector<std::string>& inputs);
+
+#endif

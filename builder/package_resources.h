@@ -1,0 +1,56 @@
+// The package's own resources written in their binary forms, with no resource compiler: the manifest's string table, the welcome dialog, the version block.
+#ifndef MKINSTALLER_PACKAGE_RESOURCES_H
+#define MKINSTALLER_PACKAGE_RESOURCES_H
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "package.h"
+#include "pe_resources.h"
+
+// Text as the resources store it: UTF-16, without NUL characters. The stub reads every text
+// as a C string, so a NUL would end it early; the resource compiler the builder used before
+// dropped them too.
+std::u16string ResourceText(const std::string& utf8);
+
+// The string table blocks that hold these strings (id, UTF-8 text), in rising block order.
+// Block id / 16 + 1 holds the 16 ids from (block - 1) * 16 on, each a count of UTF-16 units
+// and the units, no terminator; an id not given is an empty string there.
+std::vector<ResourceItem> StringTableBlocks(const std::vector<std::pair<uint16_t, std::string>>& strings);
+
+// One control of a dialog: a child window, visible, of a class given by name.
+struct DialogControl {
+    std::string text, className;
+    uint32_t id = 0;
+    uint32_t style = 0;  // besides WS_CHILD | WS_VISIBLE, which every control has
+    int16_t x = 0, y = 0, cx = 0, cy = 0;
+};
+
+// An extended dialog template (DIALOGEX) with a font, no menu, the default class, no title.
+struct DialogTemplate {
+    uint32_t style = 0, exStyle = 0;
+    int16_t x = 0, y = 0, cx = 0, cy = 0;
+    uint16_t pointSize = 0;
+    std::string font;
+    std::vector<DialogControl> controls;
+};
+std::vector<uint8_t> DialogBytes(const DialogTemplate& dialog);
+
+// A version block (VS_VERSIONINFO): the fixed part, one string table (StringFileInfo) and
+// one translation (VarFileInfo).
+struct VersionBlock {
+    uint16_t fileVersion[4] = {}, productVersion[4] = {};
+    uint32_t fileOs = 0, fileType = 0;
+    std::string stringTable;                                   // its language and code page, "llllcccc" in hex
+    std::vector<std::pair<std::string, std::string>> strings;  // key, value (UTF-8)
+    uint16_t translation[2] = {};                              // language, code page
+};
+std::vector<uint8_t> VersionBytes(const VersionBlock& version);
+
+// The package's own resources: the manifest's strings (an empty product name, main program or
+// notice left out), the welcome dialog with the package's intro, the version block.
+std::vector<ResourceItem> PackageResources(const Package& p);
+
+#endif
