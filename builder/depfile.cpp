@@ -1,7 +1,11 @@
 // Dependency files in the form compilers write them (gcc -MD), which make, Ninja and CMake's DEPFILE read.
 #include "depfile.h"
 
+#include "interrupt.h"
+
+#include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,19 +67,27 @@ std::string DepfileText(const std::string& target, const std::vector<std::string
 std::string WriteDepfile(const std::string& path, const std::string& target, const std::vector<std::string>& inputs) {
     const std::string text = DepfileText(Absolute(target), inputs);
     if (text.empty()) return "cannot write " + path + ": a file name holds a line break";
-    const std::string partial = path + ".partial";
+    // A name of its own beside the file, so builds writing one dependency file at once never
+    // share a temporary, and a signal removes it.
+    std::string partial = path + ".XXXXXX";
+    int fd, slot;
     {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) {
-            unlink(partial.c_str());
-            return "cannot write " + path;
-        }
+        SignalsHeld held;
+        fd = mkstemp(partial.data());
+        slot = fd < 0 ? -1 : RemoveOnSignal(partial, false);
     }
-    if (rename(partial.c_str(), path.c_str()) != 0) {
-        const std::string problem = "cannot write " + path + ": " + std::strerror(errno);
-        unlink(partial.c_str());
-        return problem;
+    if (fd < 0) return "cannot write " + path + ": " + std::strerror(errno);
+    std::string problem;
+    for (size_t done = 0; done < text.size() && problem.empty();) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) problem = "cannot write " + path + ": " + std::strerror(n < 0 ? errno : ENOSPC);
+        else done += size_t(n);
     }
-    return "";
+    if (close(fd) != 0 && problem.empty()) problem = "cannot write " + path + ": " + std::strerror(errno);
+    if (problem.empty() && (fchmodat(AT_FDCWD, partial.c_str(), 0644, 0) != 0 || rename(partial.c_str(), path.c_str()) != 0))
+        problem = "cannot write " + path + ": " + std::strerror(errno);
+    if (!problem.empty()) unlink(partial.c_str());
+    Forget(slot);
+    return problem;
 }

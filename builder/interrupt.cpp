@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -56,6 +57,12 @@ void EmptyFolder(int fd) {
 
 void OnSignal(int signal) {
     const int savedErrno = errno;
+    // The signer first, and waited for: one still running could write its output again after
+    // the files are gone.
+    if (pid_t running = child.load()) {
+        kill(running, SIGKILL);
+        waitpid(running, nullptr, 0);
+    }
     for (Slot& slot : slots) {
         if (slot.state.load() != 2) continue;
         if (slot.folder) {
@@ -65,7 +72,6 @@ void OnSignal(int signal) {
             unlink(slot.path);
         }
     }
-    if (pid_t running = child.load()) kill(running, SIGTERM);
     errno = savedErrno;
     // The handler was reset on entry (SA_RESETHAND): raised again, the signal ends the process
     // as soon as the handler returns, and whoever started it sees which signal it was.

@@ -135,11 +135,14 @@ private:
 class FolderLock {
 public:
     explicit FolderLock(const std::string& folder) : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ >= 0) flock(fd_, LOCK_EX);
+        if (fd_ >= 0 && flock(fd_, LOCK_EX) == 0) held = true;
+        else error = errno;
     }
     ~FolderLock() {
         if (fd_ >= 0) close(fd_);
     }
+    bool held = false;
+    int error = 0;
 
 private:
     int fd_;
@@ -263,6 +266,7 @@ int Build(const Options& o, const Kit& kit, const Package& p, const std::string&
         problem = Sign(tools.signer, o.signing, password, imagePath, partial.path, o.quiet);
         if (!problem.empty()) return Fail(problem);
         digest = Sha256OfFile(partial.path);
+        if (digest.empty()) return Fail("cannot read the signed " + partial.path + " back for its digest");
     }
     struct stat info;
     if (stat(partial.path.c_str(), &info) != 0) return Fail("cannot write " + o.output + ": " + std::strerror(errno));
@@ -271,6 +275,8 @@ int Build(const Options& o, const Kit& kit, const Package& p, const std::string&
         if (!problem.empty()) return Fail(problem);
     }
     FolderLock lock(partial.folder);
+    // Without the lock another build could publish between this one's rename and its summary.
+    if (!lock.held) return Fail("cannot lock " + partial.folder + " to publish " + o.output + ": " + std::strerror(lock.error));
     if (!partial.Publish(o.output)) return Fail("cannot write " + o.output + ": " + std::strerror(partial.error));
     Report(o, p, warnings, (long long)info.st_size, digest);
     return 0;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "package_format.h"
+
 // A problem and where it is: line 0 is the whole file (or a --set option), column 0 the
 // whole line.
 struct Diagnostic {
@@ -53,11 +55,7 @@ struct Package {
     bool visualStyles = true;
 };
 
-// The largest total payload a 32-bit image can carry and still be loaded. Measured under
-// Wine 8.0: an installer with 1,980 MiB of payload loads, one with 2,000 MiB is refused as
-// no valid program. 1,900 MiB leaves room for the stub and for address spaces that DLLs
-// cut up more than Wine's does.
-const uint64_t kMaxPayloadBytes = 1900ull * 1024 * 1024;
+const uint64_t kMaxPayloadBytes = uint64_t(SETUP_MAX_PAYLOAD_MIB) * 1024 * 1024;
 
 // The whole file as bytes; false when it cannot be read.
 bool ReadWhole(const std::string& path, std::string* bytes);

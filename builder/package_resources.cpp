@@ -137,7 +137,7 @@ DialogTemplate WelcomeDialog(const std::string& intro) {
     add(intro, kNoId, "STATIC", SS_CENTER, 8, 20, SETUP_INTRO_WIDTH, SETUP_INTRO_HEIGHT);
     add("", IDC_NOTICE_LIST, "LISTBOX",
         WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT | LBS_EXTENDEDSEL, 8,
-        42, 176, 75);
+        42, SETUP_NOTICE_WIDTH, SETUP_NOTICE_HEIGHT);
     return d;
 }
 

@@ -105,13 +105,22 @@ std::string Sign(const std::string& signer, const SigningOptions& o, const std::
     // The summary is the last line of standard output; what osslsigncode says is no part of it.
     if (quiet) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     else posix_spawn_file_actions_adddup2(&actions, 2, 1);
+    // The signals are held here while the child is registered; the child itself must not
+    // inherit that mask, or the handler's SIGTERM (and a terminal's Ctrl+C) would never reach it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
     int spawned;
     {
         SignalsHeld held;
-        spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
+        spawned = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), env.data());
         if (spawned == 0) StopOnSignal(pid);
     }
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[0]);
     if (spawned == 0) {

@@ -29,12 +29,12 @@ find_package(OpenSSL REQUIRED)
 find_package(Threads REQUIRED)
 add_library(image_writer STATIC
     builder/image_writer.cpp builder/package.cpp builder/codepage.cpp builder/sha256.cpp builder/pe_resources.cpp
-    builder/package_resources.cpp builder/depfile.cpp builder/text_files.cpp builder/file_patterns.cpp
+    builder/package_resources.cpp builder/depfile.cpp builder/interrupt.cpp builder/text_files.cpp builder/file_patterns.cpp
     rules/rules.cpp rules/text.cpp rules/checksum.cpp)
 # ids.h: the welcome dialog's ids and styles, which the builder writes.
 target_include_directories(image_writer PUBLIC rules builder resources)
 target_link_libraries(image_writer PUBLIC OpenSSL::Crypto Threads::Threads)
-add_executable(mkinstaller builder/mkinstaller.cpp builder/signing.cpp builder/interrupt.cpp)
+add_executable(mkinstaller builder/mkinstaller.cpp builder/signing.cpp)
 # ids.h: the greeting's id, whose text the builder checks against the welcome dialog.
 target_include_directories(mkinstaller PRIVATE resources)
 target_link_libraries(mkinstaller PRIVATE image_writer)

@@ -29,6 +29,12 @@
 #define IDS_UNATTENDED 503
 #define IDS_FIRST_SUBFOLDER 9000
 #define IDS_FIRST_FILE 10000
+/* The largest total payload a 32-bit image can carry and still be loaded. Measured under
+   Wine 8.0: an installer with 1,980 MiB of payload loads, one with 2,000 MiB is refused as no
+   valid program. 1,900 MiB leaves room for the stub and for address spaces that DLLs cut up
+   more than Wine's does. */
+#define SETUP_MAX_PAYLOAD_MIB 1900
+
 /* String ids are 16-bit. */
 #define SETUP_LAST_STRING_ID 65535
 

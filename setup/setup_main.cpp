@@ -53,7 +53,10 @@ static void SettleFolderUnattended() {
         if (g_options.folderCut || !IsAbsoluteFolder(g_options.folder) ||
             !CopyText(SetupState.InstallDir, sizeof SetupState.InstallDir, g_options.folder))
             FailWithMessage(IDS_CANNOT_CREATE_FOLDER, 0);
-    } else if (!FindPreviousInstall()) {
+    } else if (!FindPreviousInstall() || !IsAbsoluteFolder(SetupState.InstallDir)) {
+        // An App Paths value without an absolute folder (a bare file name, "bin\App.exe",
+        // "C:App.exe") would put the files in the current folder or a drive's root, with
+        // nobody there to see it: it counts as no earlier installation.
         ProposeDefaultFolder();
     }
 }

@@ -143,6 +143,24 @@ TEST_F(Unattended, AnEarlierInstallationIsReplacedWithoutAsking) {
     ExpectNothingStarted();
 }
 
+// With nobody to see it, an App Paths value without an absolute folder is no earlier
+// installation: the files would land in the current folder or a drive's root.
+TEST_F(Unattended, AnEarlierInstallationWithoutAnAbsoluteFolderIsPassedOver) {
+    ASSERT_TRUE(programFiles_.Set(scratch_ + "\\Programs"));
+    ASSERT_TRUE(MakeFolders(scratch_ + "\\Programs"));
+    const std::string target = scratch_ + "\\Programs\\Quiet Probe";
+    for (const char* value : {"Probe.exe", "bin\\Probe.exe", "C:Probe.exe"}) {
+        SCOPED_TRACE(value);
+        ASSERT_TRUE(appPath_.Set(value));
+        ExpectSilentRun("/S", 0);
+        ExpectProbeFilesIn(target);
+        EXPECT_FALSE(FileExists(scratch_ + "\\Probe.exe")) << "installed into the current folder";
+        EXPECT_FALSE(FileExists(scratch_ + "\\bin\\Probe.exe"));
+        EXPECT_FALSE(FileExists("C:\\Probe.exe")) << "installed into the drive's root";
+        RemoveTree(target);
+    }
+}
+
 TEST_F(Unattended, SilentWithProgressShowsTheProgressDialogAndNothingElse) {
     const std::string target = scratch_ + "\\Shown";
     long code = 0;

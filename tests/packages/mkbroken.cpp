@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         std::string path = equals == std::string::npos ? source + "/" + f.entry : item.substr(equals + 1);
         for (char& c : f.entry)
             if (c == '/') c = '\\';
-        char mapped[512];
+        char mapped[SETUP_MESSAGE_CAPACITY];
         MapResourceName(f.entry.c_str(), mapped, sizeof mapped);
         f.payloadName = UpperCase(mapped);
         bool listedOnly = false;

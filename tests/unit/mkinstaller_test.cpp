@@ -400,7 +400,7 @@ TEST(Mkinstaller, RefusesAPayloadTooLargeForA32BitImage) {
     w.Write("Main.exe", "MZ");
     // Sparse: the builder looks at sizes before it reads a byte.
     std::ofstream(w.dir + "/huge.bin").close();
-    ASSERT_EQ(truncate((w.dir + "/huge.bin").c_str(), 1900ll * 1024 * 1024 - 1), 0);
+    ASSERT_EQ(truncate((w.dir + "/huge.bin").c_str(), SETUP_MAX_PAYLOAD_MIB * 1024ll * 1024 - 1), 0);
     Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, Expand("{ini}:1: error: the files hold 1992294401 bytes; a 32-bit installer "
