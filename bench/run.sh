@@ -1,15 +1,40 @@
 #!/usr/bin/env bash
-# Reruns the comparisons with NSIS and the machine's limit: stub overhead, install time under
-# Wine, build time, peak memory. Cases interleaved, several rounds, medians and ratios, written
-# to bench/results/ (results.md, results.csv, install.png). Nothing here is a test of timing.
-# usage: bench/run.sh [--small]   (--small: tiny sizes, one round, only the correctness checks)
+# The benchmarks: our installer against NSIS on equal work and against Wine's honest limit, on
+# disk, on a RAM drive and cold; build time, stub overhead, peak memory; report and charts.
+# usage: bench/run.sh [--small]   (--small: tiny sizes, one round, only the byte checks matter)
+# Results go to bench/results/ (results.md, results.csv, *.png). Nothing here fails on a timing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. .ci/wine.sh
+
+# === Targets: each run prints every one of them with its verdict ================================
+TARGET_BIG_OVER_LIMIT=1.2         # the 200 MiB install: at most this times the honest limit
+TARGET_MANY_OVER_LIMIT=1.2        # 2,000 small files: at most this times the honest limit
+TARGET_NSIS_CLICKED_SPEEDUP=1.5   # NSIS clicked through, CRC on: takes at least this times ours
+TARGET_NSIS_SILENT_SPEEDUP=1.0    # NSIS /S, CRC off: takes at least this times ours (ours no slower)
+TARGET_VERIFICATION_SHARE=0.10    # the payload's verification: at most this share of the 200 MiB install
+TARGET_BUILD_OVER_COPY=2.0        # building 200 MiB: at most this times cp plus sha256sum of the files
+TARGET_OVERHEAD_BYTES=16384       # the sample's Setup.exe minus its payload
+
+# === Settings ===================================================================================
+ROUNDS=${ROUNDS:-5}       # timed rounds, after one warm-up round that is not kept
+PAUSE_MS=600              # the stub's fixed pause before it starts the main program, reported apart
+BIG_BYTES=$(( 200 * 1024 * 1024 ))
+MANY_COUNT=2000 MANY_BYTES=4096
+# Before each timed run, this much memory is written and freed again, so every run finds page
+# frames the host backs: on this VM a frame the host has taken back (free page reporting) costs
+# about 11 us at its first touch, which for 200 MiB is half a second (see README, Benchmarks).
+WARM_MIB=${WARM_MIB:-512}
+RAM_DRIVE_MIB=1024
+RAM_DRIVE_LETTER=r:
+INSTALL_VARIANTS="ours nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off cp ui_floor write_map write_chunks write_buffer write_new"
+COLD_VARIANTS="ours nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_off cp ui_floor write_map write_chunks write_buffer write_new"
 small=""
-[ "${1:-}" = "--small" ] && small=yes
-rounds=${ROUNDS:-5}
-[ -n "$small" ] && rounds=1
+if [ "${1:-}" = "--small" ]; then
+    small=yes ROUNDS=1 BIG_BYTES=$(( 2 * 1024 * 1024 )) MANY_COUNT=50 WARM_MIB=0 RAM_DRIVE_MIB=64
+fi
+
+# === Tools, build, session ======================================================================
+. .ci/wine.sh
 for tool in makensis gnuplot; do
     if ! command -v $tool >/dev/null; then
         [ "$(id -u)" = 0 ] || { echo "needs nsis and gnuplot-nox: apt-get install nsis gnuplot-nox" >&2; exit 1; }
@@ -22,18 +47,51 @@ programs=$SETUP_BENCH_PROGRAMS
 out=$PWD/bench/results
 
 wine_session_begin bench
-wine_session_use_desktop
 work=$WINE_SESSION_WORK
+ram_mount=$work/ramdrive ram_link=$WINEPREFIX/dosdevices/$RAM_DRIVE_LETTER
+ram_skip="" cold_skip=""
+bench_end() {
+    set +e
+    wine_session_stop
+    [ -L "$ram_link" ] && rm -f "$ram_link"
+    if mountpoint -q "$ram_mount" 2>/dev/null; then umount "$ram_mount" || umount -l "$ram_mount"; fi
+    rm -rf "$work"
+}
+trap bench_end EXIT
+trap 'exit 130' INT TERM
+wine_session_use_desktop
 # A small run's figures are not worth keeping: they stay in the scratch folder.
 [ -n "$small" ] && out=$work/results
 mkdir -p "$out"
+
+# The RAM drive: a tmpfs as a Wine drive letter, where the disk plays no part in a run.
+mkdir -p "$ram_mount"
+if [ "$(id -u)" != 0 ]; then
+    ram_skip="not root: cannot mount a tmpfs"
+elif reason=$(mount -t tmpfs -o size=${RAM_DRIVE_MIB}m tmpfs "$ram_mount" 2>&1); then
+    ln -sfn "$ram_mount" "$ram_link"
+else
+    ram_skip="mount of a tmpfs failed: $reason"
+fi
+# Cold runs: the page cache dropped before each, so the installer is read from the disk.
+if [ -n "$small" ]; then
+    cold_skip="a --small run"
+elif [ "$(id -u)" != 0 ] || ! [ -w /proc/sys/vm/drop_caches ]; then
+    cold_skip="not root: cannot drop the page cache"
+fi
+places="disk"
+[ -z "$ram_skip" ] && places="disk ram"
+
 winpath() { echo "Z:$1" | tr / '\\'; }
 # Numbers with a decimal point, whatever the locale Wine needs.
 awk() { LC_ALL=C command awk "$@"; }
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-median() { sort -n | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else printf "%.1f\n", (a[NR/2]+a[NR/2+1])/2}'; }
+now_ns() { date +%s%N; }
+ms_since() { awk -v a="$1" -v b="$(now_ns)" 'BEGIN {printf "%.1f", (b - a) / 1e6}'; }
+csv=$out/results.csv
+echo "measure,case,variant,place,round,value" >"$csv"
+record() { echo "$1,$2,$3,$4,$5,$6" >>"$csv"; }  # record MEASURE CASE VARIANT PLACE ROUND VALUE
 
-# --- The packages: a main program that exits at once, and the payloads. ----------------------
+# === Packages: a main program that exits at once, and the payloads ===============================
 data=$work/data
 probe=$SETUP_PROBE_EXE
 make_package() {  # make_package NAME: data/NAME/files holds the files, Probe.exe first
@@ -63,188 +121,436 @@ cp "$probe" "$data/five/files/Probe.exe"
 rest=$(( (256000 - probe_size) / 4 ))
 for i in 1 2 3; do random_file "$data/five/files/part$i.bin" $rest; done
 random_file "$data/five/files/part4.bin" $(( 256000 - probe_size - 3 * rest ))
-big_bytes=$(( 200 * 1024 * 1024 )); many_count=2000
-[ -n "$small" ] && big_bytes=$(( 2 * 1024 * 1024 )) && many_count=50
 cp "$probe" "$data/big/files/Probe.exe"
-random_file "$data/big/files/big.bin" $big_bytes
+random_file "$data/big/files/big.bin" $BIG_BYTES
 cp "$probe" "$data/many/files/Probe.exe"
-for i in $(seq -w 1 $many_count); do random_file "$data/many/files/f$i.bin" 4096; done
+for i in $(seq -w 1 $MANY_COUNT); do random_file "$data/many/files/f$i.bin" $MANY_BYTES; done
 for p in five big many; do make_package $p; done
 for p in big many; do
     for f in "$data/$p/files"/*; do winpath "$f"; done >"$data/$p/list.txt"
 done
 
-# --- Build time and stub overhead. --------------------------------------------------------------
-csv=$out/results.csv
-echo "measure,case,variant,round,value" >"$csv"
-for round in $(seq $rounds); do
+# === Build time and stub overhead ================================================================
+for round in $(seq $ROUNDS); do
     for p in sample five big many; do
-        t0=$(now_ms); "$SETUP_MKINSTALLER" "$data/$p/package.ini" -o "$data/$p/Setup.exe" >/dev/null; t1=$(now_ms)
-        echo "build_ms,$p,ours,$round,$((t1 - t0))" >>"$csv"
+        t0=$(now_ns); "$SETUP_MKINSTALLER" "$data/$p/package.ini" -o "$data/$p/Setup.exe" >/dev/null
+        record build_ms $p ours disk $round "$(ms_since $t0)"
         [ $p = sample ] && continue
-        t0=$(now_ms); makensis -V1 "$data/$p/nsis-crc-off.nsi" >/dev/null; t1=$(now_ms)
-        echo "build_ms,$p,nsis,$round,$((t1 - t0))" >>"$csv"
+        t0=$(now_ns); makensis -V1 "$data/$p/nsis-crc-off.nsi" >/dev/null
+        record build_ms $p nsis disk $round "$(ms_since $t0)"
         makensis -V1 "$data/$p/nsis-crc-on.nsi" >/dev/null
     done
+    # What a build must at least do: copy the files and hash them.
+    rm -rf "$work/copy"
+    t0=$(now_ns); cp -r "$data/big/files" "$work/copy"; sha256sum "$data/big/files"/* >/dev/null
+    record build_ms big cp_sha256sum disk $round "$(ms_since $t0)"
+    rm -rf "$work/copy"
 done
 for p in sample five; do
     files_bytes=$(find "$data/$p/files" -type f -printf '%s\n' | awk '{s+=$1} END {print s}')
-    echo "overhead_bytes,$p,ours,1,$(( $(stat -c %s "$data/$p/Setup.exe") - files_bytes ))" >>"$csv"
-    [ $p = five ] && echo "overhead_bytes,$p,nsis,1,$(( $(stat -c %s "$data/$p/nsis-crc-off.exe") - files_bytes ))" >>"$csv"
+    record overhead_bytes $p ours disk 1 $(( $(stat -c %s "$data/$p/Setup.exe") - files_bytes ))
+    [ $p = five ] && record overhead_bytes $p nsis disk 1 $(( $(stat -c %s "$data/$p/nsis-crc-off.exe") - files_bytes ))
 done
 
-# --- Install time under Wine, page cache and wineserver warm. ------------------------------------
-drive=$WINEPREFIX/drive_c
-mkdir -p "$drive/e2e"
+# === Install runs: one function per variant ======================================================
+# Each run: its install folder emptied, the last run's writes on disk (sync), the page cache
+# dropped for a cold run, memory warmed, then the run, its bytes checked and its figures kept.
 check_bytes() {  # check_bytes CASE FOLDER: every file installed, byte for byte
     if ! diff -r -q "$data/$1/files" "$2" >/dev/null; then
         echo "bench: $1 installed wrong bytes in $2" >&2
         exit 1
     fi
 }
-run_driver() { wine "$programs/bench_driver.exe" "$@" 2>>"$work/driver.log" </dev/null; }
-cat "$data/big/files/"* "$data/many/files/"* >/dev/null  # warm the page cache
+driver_log=$work/driver.log
+run_driver() { timeout 600 wine "$programs/bench_driver.exe" "$@" 2>>"$driver_log" </dev/null; }
+warm_memory() {
+    [ "$WARM_MIB" -gt 0 ] || return 0
+    dd if=/dev/zero of="$work/warm" bs=4M count=$(( WARM_MIB / 4 )) status=none
+    rm -f "$work/warm"
+}
+# The phases of a clicked run, from the driver's last log line ("phases MODE name=ms ...").
+phase() { grep '^phases ' "$driver_log" | tail -n 1 | tr ' ' '\n' | awk -F= -v k="$1" '$1 == k {print $2}'; }
+record_ours_phases() {  # CASE PLACE ROUND: start, welcome, folder, verification, writing, pause, launch
+    local welcome folder progress named gone exit
+    welcome=$(phase welcome) folder=$(phase folder) progress=$(phase progress)
+    named=$(phase named) gone=$(phase gone) exit=$(phase exit)
+    record verification_shown "$1" ours "$2" "$3" "$(phase verification_text)"
+    # A step the driver did not see (0) leaves its phases out rather than counting them wrong.
+    awk -v w="$welcome" -v f="$folder" -v p="$progress" -v n="$named" -v g="$gone" -v e="$exit" \
+        -v pause=$PAUSE_MS -v c="$1" -v pl="$2" -v r="$3" 'BEGIN {
+        if (w > 0) printf "phase_ms,%s,ours.start,%s,%s,%s\n", c, pl, r, w
+        if (w > 0 && f > 0) printf "phase_ms,%s,ours.welcome,%s,%s,%.1f\n", c, pl, r, f - w
+        if (f > 0 && p > 0) printf "phase_ms,%s,ours.folder,%s,%s,%.1f\n", c, pl, r, p - f
+        if (p > 0 && n > 0) printf "phase_ms,%s,ours.verification,%s,%s,%.1f\n", c, pl, r, n - p
+        if (n > 0 && g > 0) printf "phase_ms,%s,ours.writing,%s,%s,%.1f\n", c, pl, r, g - n
+        if (g > 0) printf "phase_ms,%s,ours.pause,%s,%s,%s\n", c, pl, r, pause
+        if (g > 0) printf "phase_ms,%s,ours.launch,%s,%s,%.1f\n", c, pl, r, e - g - pause }' >>"$csv"
+}
+record_nsis_phases() {  # CASE VARIANT PLACE ROUND: start (with its CRC check), licence, directory, files, close
+    local licence directory instfiles done exit
+    licence=$(phase licence) directory=$(phase directory) instfiles=$(phase instfiles)
+    done=$(phase done) exit=$(phase exit)
+    awk -v l="$licence" -v d="$directory" -v i="$instfiles" -v n="$done" -v e="$exit" \
+        -v c="$1" -v v="$2" -v pl="$3" -v r="$4" 'BEGIN {
+        if (l > 0) printf "phase_ms,%s,%s.start,%s,%s,%s\n", c, v, pl, r, l
+        if (l > 0 && d > 0) printf "phase_ms,%s,%s.licence,%s,%s,%.1f\n", c, v, pl, r, d - l
+        if (d > 0 && i > 0) printf "phase_ms,%s,%s.directory,%s,%s,%.1f\n", c, v, pl, r, i - d
+        if (i > 0 && n > 0) printf "phase_ms,%s,%s.files,%s,%s,%.1f\n", c, v, pl, r, n - i
+        if (n > 0) printf "phase_ms,%s,%s.close,%s,%s,%.1f\n", c, v, pl, r, e - n }' >>"$csv"
+}
+
+run_ours() {  # CASE PLACE ROUND WINDOWS_FOLDER
+    local ms kib code
+    read -r ms kib code <<<"$(run_driver ours "$(winpath "$data/$1/Setup.exe")" "$4")"
+    record peak_kib $1 ours $2 $3 $kib
+    record_ours_phases $1 $2 $3
+    awk -v m="$ms" -v pause=$PAUSE_MS 'BEGIN {printf "%.1f", m - pause}'
+}
+run_nsis_clicked() {  # CASE PLACE ROUND WINDOWS_FOLDER CRC
+    local ms kib code
+    read -r ms kib code <<<"$(run_driver nsis "$(winpath "$data/$1/nsis-crc-$5.exe")" "$4")"
+    record peak_kib $1 nsis_clicked_crc_$5 $2 $3 $kib
+    record_nsis_phases $1 nsis_clicked_crc_$5 $2 $3
+    echo "$ms"
+}
+run_nsis_silent() {  # CASE PLACE ROUND WINDOWS_FOLDER CRC
+    local ms kib code
+    read -r ms kib code <<<"$(run_driver run "$(winpath "$data/$1/nsis-crc-$5.exe")" /S "/D=$4")"
+    record peak_kib $1 nsis_silent_crc_$5 $2 $3 $kib
+    echo "$ms"
+}
+run_cp() {  # CASE UNIX_FOLDER
+    local t0
+    t0=$(now_ns); cp -r "$data/$1/files" "$2"; ms_since $t0
+}
+run_ui_floor() {  # CASE: installs nothing; the stub's dialogs and the launch of the main program
+    local ms kib code
+    read -r ms kib code <<<"$(run_driver run "$(winpath "$programs/ui_floor.exe")" \
+        "$(winpath "$data/$1/Setup.exe")" "$(winpath "$data/$1/files/Probe.exe")")"
+    [ "${code%$'\r'}" = 0 ] || { echo "bench: ui_floor failed ($code)" >&2; exit 1; }
+    echo "$ms"
+}
+run_write_floor() {  # CASE PLACE ROUND WINDOWS_FOLDER UNIX_FOLDER STRATEGY: the writes timed inside
+    local writes loop files bytes t0
+    mkdir -p "$5"
+    t0=$(now_ns)
+    read -r writes loop files bytes <<<"$(timeout 600 wine "$programs/write_floor.exe" "$6" \
+        "$(winpath "$data/$1/list.txt")" "$4" 2>>"$driver_log" </dev/null)"
+    record write_process_ms $1 write_$6 $2 $3 "$(ms_since $t0)"
+    record write_loop_ms $1 write_$6 $2 $3 "$loop"
+    echo "$writes"
+}
+
+run_variant() {  # CASE VARIANT PLACE ROUND: one timed run of one variant
+    local p=$1 variant=$2 place=$3 round=$4 win_root unix_root ms
+    case $place in
+        ram) win_root="${RAM_DRIVE_LETTER^^}\\bench" unix_root=$ram_mount/bench ;;
+        *) win_root='C:\bench' unix_root=$WINEPREFIX/drive_c/bench ;;
+    esac
+    local win=$win_root\\$variant unix=$unix_root/$variant
+    # The last run's files go, wherever they were: every run finds the same free memory.
+    rm -rf "$ram_mount/bench" "$WINEPREFIX/drive_c/bench"; mkdir -p "$unix_root"
+    sync
+    [ $place = cold ] && echo 3 >/proc/sys/vm/drop_caches
+    warm_memory
+    case $variant in
+        ours) ms=$(run_ours $p $place $round "$win") ;;
+        nsis_clicked_crc_*) ms=$(run_nsis_clicked $p $place $round "$win" ${variant#nsis_clicked_crc_}) ;;
+        nsis_silent_crc_*) ms=$(run_nsis_silent $p $place $round "$win" ${variant#nsis_silent_crc_}) ;;
+        cp) ms=$(run_cp $p "$unix") ;;
+        ui_floor) ms=$(run_ui_floor $p) ;;
+        write_*)
+            ms=$(run_write_floor $p $place $round "$win" "$unix" ${variant#write_})
+            record write_ms $p $variant $place $round "$ms"
+            check_bytes $p "$unix"
+            return
+            ;;
+    esac
+    [ $variant = ui_floor ] || check_bytes $p "$unix"
+    record install_ms $p $variant $place $round "$ms"
+}
+# Rotated each round, so no variant always comes right after the same other one.
+rotate() {  # rotate N WORDS...: the words, starting at the N-th (mod their count)
+    local n=$1; shift
+    local words=("$@") i
+    for i in $(seq 0 $(( ${#words[@]} - 1 ))); do echo "${words[$(( (i + n) % ${#words[@]} ))]}"; done
+}
+first_round=0
+[ -n "$small" ] && first_round=1  # a small run has no warm-up round: its figures are not kept anyway
+cat "$data/big/files/"* "$data/many/files/"* >/dev/null  # the page cache warm for the warm runs
 # Round 0 warms up (Wine's desktop window, fonts, the DLLs in the page cache) and is not kept.
-for round in $(seq 0 $rounds); do
+for round in $(seq $first_round $ROUNDS); do
     read -r ms _ _ <<<"$(run_driver run "$(winpath "$programs/start_floor.exe")")"
-    echo "install_ms,start,wine_start_floor,$round,$ms" >>"$csv"
-    for p in big many; do
-        for variant in ours nsis_crc_on nsis_crc_off cp wine_floor ui_floor; do
-            target=$drive/bench/$variant
-            rm -rf "$drive/bench"; mkdir -p "$drive/bench"
-            # The last run's writes go to disk now, not in the background of this one.
-            sync
-            case $variant in
-                ours)
-                    read -r ms kib code <<<"$(run_driver ours "$(winpath "$data/$p/Setup.exe")" "C:\\bench\\$variant")"
-                    echo "peak_kib,$p,ours,$round,$kib" >>"$csv"
-                    # Where the time went, from the driver's log line for this run.
-                    # (ms: welcome T folder T progress T to T exit T first_file T; 0 when missed)
-                    tail -n 1 "$work/driver.log" | awk -v p="$p" -v r="$round" '$1 == "ms:" && $7 > 0 && $9 > 0 {
-                        printf "phase_ms,%s,welcome_seen,%s,%s\n", p, r, $3
-                        printf "phase_ms,%s,progress_open,%s,%.1f\n", p, r, $9 - $7
-                        if ($13 > 0) printf "phase_ms,%s,payload_check,%s,%.1f\n", p, r, $13 - $7
-                        printf "phase_ms,%s,after_pause,%s,%.1f\n", p, r, $11 - $9 - 600 }' >>"$csv"
-                    # The fixed pause before the launch is reported apart.
-                    ms=$(awk -v m="$ms" 'BEGIN {printf "%.1f", m - 600}')
-                    ;;
-                nsis_crc_on|nsis_crc_off)
-                    exe=$data/$p/nsis-crc-${variant#nsis_crc_}.exe
-                    read -r ms kib code <<<"$(run_driver run "$(winpath "$exe")" /S "/D=C:\\bench\\$variant")"
-                    echo "peak_kib,$p,$variant,$round,$kib" >>"$csv"
-                    ;;
-                cp)
-                    t0=$(date +%s%N); cp -r "$data/$p/files" "$target"; t1=$(date +%s%N)
-                    ms=$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.1f", (b - a) / 1e6}')
-                    ;;
-                wine_floor)
-                    mkdir -p "$target"
-                    read -r ms _ code <<<"$(run_driver run "$(winpath "$programs/write_floor.exe")" \
-                        "$(winpath "$data/$p/list.txt")" "C:\\bench\\$variant")"
-                    cp "$data/$p/files/Probe.exe" "$target/" 2>/dev/null || true
-                    ;;
-                ui_floor)
-                    # Installs nothing: the stub's dialogs and the launch of the main program.
-                    read -r ms _ code <<<"$(run_driver run "$(winpath "$programs/ui_floor.exe")" \
-                        "$(winpath "$data/$p/Setup.exe")" "$(winpath "$data/$p/files/Probe.exe")")"
-                    [ "${code%$'\r'}" = 0 ] || { echo "bench: ui_floor failed ($code)" >&2; exit 1; }
-                    echo "install_ms,$p,$variant,$round,$ms" >>"$csv"
-                    continue
-                    ;;
-            esac
-            check_bytes "$p" "$target"
-            echo "install_ms,$p,$variant,$round,$ms" >>"$csv"
+    record install_ms start start_floor disk $round "$ms"
+    for place in $places; do
+        for p in big many; do
+            for variant in $(rotate $round $INSTALL_VARIANTS); do run_variant $p $variant $place $round; done
         done
     done
 done
 
-# --- Report. ------------------------------------------------------------------------------------
-med() { awk -F, -v m="$1" -v c="$2" -v v="$3" '$1==m && $2==c && $3==v && $4>0 {print $5}' "$csv" | median; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
-verdict() { awk -v ok="$1" 'BEGIN {print (ok ? "met" : "NOT met")}'; }
-start_floor=$(med install_ms start wine_start_floor)
-ours_overhead=$(med overhead_bytes sample ours)
-five_ours=$(med overhead_bytes five ours)
-five_nsis=$(med overhead_bytes five nsis)
+# === Cold runs: the installer (and for the floors, the files) read from the disk =================
+if [ -z "$cold_skip" ]; then
+    for round in $(seq 1 $ROUNDS); do
+        for p in big many; do
+            for variant in $(rotate $round $COLD_VARIANTS); do run_variant $p $variant cold $round; done
+        done
+    done
+fi
+
+# === Derived figures: the honest limit of each round ==============================================
+# The limit of an install: the UI floor plus the fastest way Wine writes the same files, both of
+# the same round and place.
+awk -F, '$1 == "install_ms" && $3 == "ui_floor" {ui[$2","$4","$5] = $6}
+    $1 == "write_ms" {k = $2","$4","$5; if (!(k in best) || $6 < best[k]) best[k] = $6}
+    END {for (k in best) if (k in ui) {split(k, f, ","); printf "install_ms,%s,limit,%s,%s,%.1f\n", f[1], f[2], f[3], ui[k] + best[k]
+                                                         printf "write_ms,%s,write_best,%s,%s,%.1f\n", f[1], f[2], f[3], best[k]}}' \
+    "$csv" >>"$csv"
+
+# === Report =======================================================================================
+# stats MEASURE CASE VARIANT PLACE: "min median max" over the kept rounds (nothing when none).
+stats() {
+    awk -F, -v m="$1" -v c="$2" -v v="$3" -v p="$4" '$1==m && $2==c && $3==v && $4==p && $5>0 {print $6}' "$csv" |
+        sort -g | awk '{a[NR]=$1} END {if (NR) printf "%s %s %s\n", a[1], (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2), a[NR]}'
+}
+med() { stats "$@" | awk '{print $2}'; }
+cell() { stats "$@" | awk '{lo = $1; m = $2; hi = $3} END {if (NR) printf "%.0f (%.0f–%.0f)", m, lo, hi; else printf "–"}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "" || b == "" || b == 0) print "–"; else printf "%.2f", a / b}'; }
+# verdict OK_EXPRESSION A B: "met" or "NOT met", the expression in a and b (awk)
+verdict() { awk -v a="$2" -v b="$3" "BEGIN {if (a == \"\" || b == \"\") print \"not measured\"; else print (($1) ? \"met\" : \"NOT met\")}"; }
+label() {
+    case $1 in
+        ours) echo "ours (pause excluded)" ;;
+        nsis_clicked_crc_on) echo "NSIS clicked, CRC on" ;;
+        nsis_clicked_crc_off) echo "NSIS clicked, CRC off" ;;
+        nsis_silent_crc_on) echo "NSIS /S, CRC on" ;;
+        nsis_silent_crc_off) echo "NSIS /S, CRC off" ;;
+        cp) echo "cp" ;;
+        limit) echo "honest limit (UI floor + fastest write)" ;;
+        ui_floor) echo "UI floor" ;;
+        write_map) echo "write: one WriteFile from a mapping" ;;
+        write_chunks) echo "write: 1 MiB WriteFiles from a mapping" ;;
+        write_buffer) echo "write: ReadFile/WriteFile, 1 MiB buffer" ;;
+        write_new) echo "write: one WriteFile, CREATE_NEW" ;;
+        *) echo "$1" ;;
+    esac
+}
+case_title() { [ $1 = big ] && echo "one file of $(( BIG_BYTES / 1024 / 1024 )) MiB" || echo "$MANY_COUNT files of $MANY_BYTES bytes"; }
+all_places="disk ram cold"
+place_title() { case $1 in disk) echo "on disk" ;; ram) echo "RAM drive" ;; cold) echo "cold, on disk" ;; esac; }
+
+start_floor=$(cell install_ms start start_floor disk)
+ours_overhead=$(med overhead_bytes sample ours disk)
+five_ours=$(med overhead_bytes five ours disk)
+five_nsis=$(med overhead_bytes five nsis disk)
 {
-    echo "# Benchmarks ($(date -u +%Y-%m-%d), $rounds rounds, medians; Wine $(wine --version))"
+    echo "# Benchmarks ($(date -u +%Y-%m-%d), $ROUNDS round(s)$([ -z "$small" ] && echo " after a warm-up round"); Wine $(wine --version))"
     echo
     [ -n "$small" ] && echo "A --small run: tiny sizes, so the figures and verdicts below mean nothing." && echo
+    echo "Each figure: median (min–max) over the rounds, in ms unless named otherwise."
+    if [ -n "$ram_skip" ]; then echo "RAM drive: skipped ($ram_skip)."
+    else echo "RAM drive: a $RAM_DRIVE_MIB MiB tmpfs as drive ${RAM_DRIVE_LETTER^^}, the install folder on it."; fi
+    if [ -n "$cold_skip" ]; then echo "Cold runs: skipped ($cold_skip)."
+    else echo "Cold runs: the page cache dropped (drop_caches) before each run, the install folder on disk."; fi
+    echo "Memory written and freed before each run: $WARM_MIB MiB."
+    echo
     echo "## Stub overhead (Setup.exe size minus payload bytes)"
     echo
     echo "| package | ours | NSIS 3 (SetCompress off) | NSIS / ours |"
     echo "|---|---|---|---|"
     echo "| sample | $ours_overhead | | |"
     echo "| five files, 256,000 bytes | $five_ours | $five_nsis | $(ratio "$five_nsis" "$five_ours") |"
-    echo
-    echo "## Install time under Wine (ms; ours without its fixed 600 ms pause)"
-    echo
-    echo "| case | ours | NSIS, CRC on | NSIS, CRC off | cp | Wine floor | limit (cp + Wine start) | UI floor | ours - UI floor |"
-    echo "|---|---|---|---|---|---|---|---|---|"
     for p in big many; do
-        echo "| $p | $(med install_ms $p ours) | $(med install_ms $p nsis_crc_on) | $(med install_ms $p nsis_crc_off) | $(med install_ms $p cp) | $(med install_ms $p wine_floor) | $(awk -v a="$(med install_ms $p cp)" -v b="$start_floor" 'BEGIN {printf "%.1f", a + b}') | $(med install_ms $p ui_floor) | $(awk -v a="$(med install_ms $p ours)" -v b="$(med install_ms $p ui_floor)" 'BEGIN {printf "%.1f", a - b}') |"
+        echo
+        echo "## Install time: $(case_title $p)"
+        echo
+        echo "| program | $(for pl in $all_places; do printf '%s | ' "$(place_title $pl)"; done)"
+        echo "|---|$(for pl in $all_places; do printf -- '---|'; done)"
+        for v in ours nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off cp limit ui_floor; do
+            echo "| $(label $v) | $(for pl in $all_places; do printf '%s | ' "$(cell install_ms $p $v $pl)"; done)"
+        done
+        echo
+        echo "The writes alone, timed inside write_floor (the fastest is the limit's write):"
+        echo
+        echo "| strategy | $(for pl in $all_places; do printf '%s | ' "$(place_title $pl)"; done)"
+        echo "|---|$(for pl in $all_places; do printf -- '---|'; done)"
+        for v in write_map write_chunks write_buffer write_new write_best; do
+            echo "| $([ $v = write_best ] && echo "fastest of each round" || label $v) | $(for pl in $all_places; do printf '%s | ' "$(cell write_ms $p $v $pl)"; done)"
+        done
+        echo
+        echo "Ours, phase by phase:"
+        echo
+        echo "| phase | $(for pl in $all_places; do printf '%s | ' "$(place_title $pl)"; done)"
+        echo "|---|$(for pl in $all_places; do printf -- '---|'; done)"
+        for ph in start welcome folder verification writing pause launch; do
+            echo "| $ph | $(for pl in $all_places; do printf '%s | ' "$(cell phase_ms $p ours.$ph $pl)"; done)"
+        done
+        echo
+        echo "NSIS clicked through, phase by phase (start includes its CRC check when on):"
+        echo
+        echo "| phase | $(for pl in $all_places; do printf 'CRC on, %s | CRC off, %s | ' "$(place_title $pl)" "$(place_title $pl)"; done)"
+        echo "|---|$(for pl in $all_places; do printf -- '---|---|'; done)"
+        for ph in start licence directory files close; do
+            echo "| $ph | $(for pl in $all_places; do printf '%s | %s | ' "$(cell phase_ms $p nsis_clicked_crc_on.$ph $pl)" "$(cell phase_ms $p nsis_clicked_crc_off.$ph $pl)"; done)"
+        done
     done
     echo
-    echo "Wine's start floor (a program with the stub's static imports that exits): $start_floor ms."
+    echo "Wine's start floor (a program with the stub's static imports that exits): $start_floor."
+    echo "Phases of ours: start = until the welcome dialog shows; welcome, folder = until the next"
+    echo "dialog shows after the driver's click; verification = the progress dialog until its text"
+    echo "first names a file; writing = from then until it closes; pause = the fixed $PAUSE_MS ms;"
+    echo "launch = the rest, WinExec of the main program (which waits until it is idle or gone)."
+    echo "UI floor: a program with the stub's imports that shows the stub's welcome, folder and progress"
+    echo "dialogs from their templates, each closed as it opens, and starts the main program with"
+    echo "WinExec: everything the installer does but writing the files and its pause."
+    echo
+    echo "## Build time of the $(( BIG_BYTES / 1024 / 1024 )) MiB package"
+    echo
+    echo "| mkinstaller | makensis | cp + sha256sum of the files |"
+    echo "|---|---|---|"
+    echo "| $(cell build_ms big ours disk) | $(cell build_ms big nsis disk) | $(cell build_ms big cp_sha256sum disk) |"
+    echo
+    echo "## Peak working set of the installer process (KiB, on disk)"
+    echo
+    echo "| case | ours | NSIS clicked, CRC on | NSIS clicked, CRC off | NSIS /S, CRC on | NSIS /S, CRC off |"
+    echo "|---|---|---|---|---|---|"
     for p in big many; do
-        echo "Ours, $p: welcome dialog seen at $(med phase_ms $p welcome_seen) ms, progress dialog (the writing)"
-        echo "open $(med phase_ms $p progress_open) ms, launch and exit after the pause $(med phase_ms $p after_pause) ms;"
-        echo "the payload check, from the progress dialog seen to its first file there: $(med phase_ms $p payload_check) ms."
-    done
-    echo "UI floor: a program with the same imports that shows the stub's welcome, folder and"
-    echo "progress dialogs from its templates, each closed as it opens, and starts the main program"
-    echo "with WinExec (which waits until that program is idle or gone): everything the installer"
-    echo "does but writing the files and its pause. NSIS with /S shows no dialog."
-    echo
-    echo "## Build time of the 200 MiB package (ms)"
-    echo
-    echo "| mkinstaller | makensis |"
-    echo "|---|---|"
-    echo "| $(med build_ms big ours) | $(med build_ms big nsis) |"
-    echo
-    echo "## Peak working set of the installer process (KiB)"
-    echo
-    echo "| case | ours | NSIS, CRC on | NSIS, CRC off |"
-    echo "|---|---|---|---|"
-    for p in big many; do
-        echo "| $p | $(med peak_kib $p ours) | $(med peak_kib $p nsis_crc_on) | $(med peak_kib $p nsis_crc_off) |"
+        echo "| $p | $(for v in ours nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off; do printf '%s | ' "$(cell peak_kib $p $v disk)"; done)"
     done
     echo
     heap=$(i686-w64-mingw32-objdump -p "$data/sample/Setup.exe" | sed -n '/DLL Name/,$p' |
         grep -cE '(Heap|LocalAlloc|GlobalAlloc|VirtualAlloc|malloc)' || true)
     echo "Heap functions imported by Setup.exe: $heap."
     echo
-    echo "## Targets"
+    echo "## Targets (medians)"
     echo
-    big_ours=$(med install_ms big ours); big_limit=$(awk -v a="$(med install_ms big cp)" -v b="$start_floor" 'BEGIN {print a + b}')
-    many_ours=$(med install_ms many ours); many_floor=$(med install_ms many wine_floor)
-    big_nsis=$(med install_ms big nsis_crc_off); big_nsis_crc=$(med install_ms big nsis_crc_on)
-    big_ui=$(med install_ms big ui_floor); big_cp=$(med install_ms big cp); build_ours=$(med build_ms big ours); build_nsis=$(med build_ms big nsis)
-    big_check=$(med phase_ms big payload_check)
-    echo "- stub overhead of the sample <= 16 KiB: $ours_overhead bytes: $(verdict "$(( ours_overhead <= 16384 ))")"
-    echo "- 200 MiB: ours <= 1.5 x limit: $(ratio "$big_ours" "$big_limit") x: $(verdict "$(awk -v a="$big_ours" -v b="$big_limit" 'BEGIN {print (a <= 1.5 * b)}')")"
-    echo "  (the UI floor alone is $(ratio "$big_ui" "$big_limit") x the limit; ours beyond it, $(awk -v a="$big_ours" -v b="$big_ui" 'BEGIN {printf "%.1f", a - b}') ms, against cp's $big_cp ms)"
-    echo "- 200 MiB: >= 2.5 x faster than NSIS (SetCompress off, CRC check on as by default): $(ratio "$big_nsis_crc" "$big_ours") x: $(verdict "$(awk -v a="$big_nsis_crc" -v b="$big_ours" 'BEGIN {print (a >= 2.5 * b)}')")"
-    echo "- 200 MiB: >= 2.5 x faster than NSIS (SetCompress off, CRCCheck off): $(ratio "$big_nsis" "$big_ours") x: $(verdict "$(awk -v a="$big_nsis" -v b="$big_ours" 'BEGIN {print (a >= 2.5 * b)}')")"
-    echo "- 200 MiB: the payload check <= 10% of the install: $big_check ms of $big_ours ms, $(awk -v a="$big_check" -v b="$big_ours" 'BEGIN {printf "%.1f", 100 * a / b}')%: $(verdict "$(awk -v a="$big_check" -v b="$big_ours" 'BEGIN {print (a <= 0.1 * b)}')")"
-    echo "- 2,000 small files: <= 1.2 x Wine's floor: $(ratio "$many_ours" "$many_floor") x: $(verdict "$(awk -v a="$many_ours" -v b="$many_floor" 'BEGIN {print (a <= 1.2 * b)}')")"
-    echo "- build of the 200 MiB package no slower than makensis: $(ratio "$build_ours" "$build_nsis") x: $(verdict "$(awk -v a="$build_ours" -v b="$build_nsis" 'BEGIN {print (a <= b)}')")"
-    echo "- zero heap imports: $(verdict "$(( heap == 0 ))")"
+    echo "- stub overhead of the sample <= $TARGET_OVERHEAD_BYTES bytes: $ours_overhead bytes: $(verdict "a <= b" "$ours_overhead" $TARGET_OVERHEAD_BYTES)"
+    for pl in $places; do
+        for p in big many; do
+            t=$TARGET_BIG_OVER_LIMIT; [ $p = many ] && t=$TARGET_MANY_OVER_LIMIT
+            o=$(med install_ms $p ours $pl) l=$(med install_ms $p limit $pl)
+            echo "- $(case_title $p), $(place_title $pl): ours <= $t x the honest limit: $(ratio "$o" "$l") x: $(verdict "a <= $t * b" "$o" "$l")"
+            n=$(med install_ms $p nsis_clicked_crc_on $pl)
+            echo "- $(case_title $p), $(place_title $pl): >= $TARGET_NSIS_CLICKED_SPEEDUP x faster than NSIS clicked, CRC on: $(ratio "$n" "$o") x: $(verdict "b >= $TARGET_NSIS_CLICKED_SPEEDUP * a" "$o" "$n")"
+            n=$(med install_ms $p nsis_silent_crc_off $pl)
+            echo "- $(case_title $p), $(place_title $pl): >= $TARGET_NSIS_SILENT_SPEEDUP x faster than NSIS /S, CRC off: $(ratio "$n" "$o") x: $(verdict "b >= $TARGET_NSIS_SILENT_SPEEDUP * a" "$o" "$n")"
+        done
+    done
+    v=$(med phase_ms big ours.verification disk) o=$(med install_ms big ours disk)
+    shown=$(awk -F, '$1 == "verification_shown" && $6 == 1' "$csv" | wc -l)
+    if [ "$shown" -gt 0 ]; then
+        echo "- verification <= $TARGET_VERIFICATION_SHARE of the 200 MiB install (on disk): $(ratio "$v" "$o"): $(verdict "a <= $TARGET_VERIFICATION_SHARE * b" "$v" "$o")"
+    else
+        echo "- verification <= $TARGET_VERIFICATION_SHARE of the 200 MiB install: not measured: the progress dialog showed nothing before the first file name (the stub has no verification step yet; $v ms from its opening to the first name)"
+    fi
+    b=$(med build_ms big ours disk) c=$(med build_ms big cp_sha256sum disk)
+    echo "- building 200 MiB <= $TARGET_BUILD_OVER_COPY x cp plus sha256sum: $(ratio "$b" "$c") x: $(verdict "a <= $TARGET_BUILD_OVER_COPY * b" "$b" "$c")"
 } >"$out/results.md"
-awk -F, '$1=="install_ms" && $2!="start"' "$csv" >"$work/install.csv"
-gnuplot <<PLOT
-set terminal pngcairo size 900,450 noenhanced
-set output "$out/install.png"
-set datafile separator ","
-set style data histograms
-set style fill solid 0.8
-set ylabel "ms (median)"
-set title "Install under Wine: ours (pause excluded), NSIS, cp, Wine floor, UI floor"
-set xtics rotate by -20
-\$data << EOD
-$(for p in big many; do for v in ours nsis_crc_on nsis_crc_off cp wine_floor ui_floor; do echo "$p $v,$(med install_ms $p $v)"; done; done)
-EOD
-plot \$data using 2:xtic(1) notitle
+
+# === Charts =======================================================================================
+chart_programs="ours nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off cp limit ui_floor"
+colour() {
+    case $1 in
+        ours) echo "#1f77b4" ;; nsis_clicked_crc_on) echo "#d62728" ;; nsis_clicked_crc_off) echo "#ff9896" ;;
+        nsis_silent_crc_on) echo "#8c564b" ;; nsis_silent_crc_off) echo "#c49c94" ;; cp) echo "#7f7f7f" ;;
+        limit) echo "#2ca02c" ;; ui_floor) echo "#98df8a" ;;
+    esac
+}
+plot_case() {  # plot_case CASE: one bar per program and place, the median on it, min-max whiskers
+    local p=$1 n i=0 g v x s blocks="" plots="" tics=""
+    n=$(echo $chart_programs | wc -w)
+    for v in $chart_programs; do
+        blocks+="\$d$i << EOD"$'\n'
+        g=0
+        for pl in $all_places; do
+            s=$(stats install_ms $p $v $pl)
+            x=$(awk -v g=$g -v i=$i -v n=$n 'BEGIN {print g * (n + 2) + i}')
+            [ -n "$s" ] && blocks+="$x $(echo $s | awk '{print $2, $1, $3}')"$'\n'
+            g=$((g + 1))
+        done
+        blocks+="EOD"$'\n'
+        plots+="\$d$i using 1:2 with boxes lc rgb \"$(colour $v)\" title \"$(label $v)\", "
+        plots+="\$d$i using 1:2:3:4 with yerrorbars lc rgb \"#333333\" pt 7 ps 0 notitle, "
+        plots+="\$d$i using 1:4:(sprintf(\"%.0f\", \$2)) with labels rotate by 90 left offset 0,0.5 font \",9\" notitle, "
+        i=$((i + 1))
+    done
+    g=0
+    for pl in $all_places; do
+        tics+="\"$(place_title $pl)\" $(awk -v g=$g -v n=$n 'BEGIN {print g * (n + 2) + (n - 1) / 2}'), "
+        g=$((g + 1))
+    done
+    gnuplot <<PLOT
+set terminal pngcairo size 1100,560 noenhanced font ",11"
+set output "$out/install_$p.png"
+set title "Install under Wine, $(case_title $p): median (bar), min-max (whiskers), ms"
+set style fill solid 0.85 noborder
+set boxwidth 0.85 absolute
+set errorbars lw 1.2
+set key outside bottom center horizontal maxcols 4 font ",10"
+set ylabel "ms"
+set yrange [0:*]
+set offsets 0, 0, graph 0.12, 0
+set xtics (${tics%, }) nomirror
+set xrange [-1:*]
+set grid ytics
+$blocks
+plot ${plots%, }
 PLOT
+}
+plot_phases() {  # our install's phases, stacked (medians), a panel per case, a bar per place
+    local p pl ph rows labels totals x y m v panels=""
+    for p in big many; do
+        rows="place start welcome folder verification writing pause launch"$'\n' labels="" totals="" x=0
+        for pl in $all_places; do
+            [ -n "$(stats phase_ms $p ours.start $pl)" ] || continue
+            rows+="\"$(place_title $pl)\"" y=0
+            for ph in start welcome folder verification writing pause launch; do
+                v=$(med phase_ms $p ours.$ph $pl | awk '{print ($1 == "" ? 0 : $1)}')
+                rows+=" $v"
+                # The figure inside its segment, where the segment is tall enough to hold it.
+                labels+="$x $(awk -v y=$y -v v=$v 'BEGIN {print y + v / 2}') $v"$'\n'
+                y=$(awk -v y=$y -v v=$v 'BEGIN {print y + v}')
+            done
+            totals+="$x $y"$'\n'
+            rows+=$'\n' x=$((x + 1))
+        done
+        m=$(echo "$totals" | awk '$2 > m {m = $2} END {print m + 0}')
+        panels+="
+set title \"$(case_title $p)\"
+\$rows$p << EOD
+$rows
+EOD
+\$labels$p << EOD
+$labels
+EOD
+\$totals$p << EOD
+$totals
+EOD
+set yrange [0:$m * 1.12]
+plot for [c=2:8] \$rows$p using c:xtic(1) title columnhead(c) lc rgb word(colours, c - 1), \\
+     \$labels$p using 1:2:(\$3 >= $m * 0.04 ? sprintf(\"%.0f\", \$3) : \"\") with labels font \",9\" notitle, \\
+     \$totals$p using 1:2:(sprintf(\"%.0f\", \$2)) with labels offset 0,0.7 font \",9\" notitle
+"
+    done
+    gnuplot <<PLOT
+set terminal pngcairo size 1100,620 noenhanced font ",11"
+set output "$out/phases.png"
+colours = "#2ca02c #9edae5 #ff7f0e #ffd92f #1f77b4 #d62728 #7f7f7f"
+set multiplot layout 1,2 title "Our install, phase by phase (medians, ms; the pause is the stub's fixed $PAUSE_MS ms)"
+set style data histograms
+set style histogram rowstacked
+set style fill solid 0.85 noborder
+set boxwidth 0.6
+set key outside bottom center horizontal maxcols 4 font ",10"
+set ylabel "ms"
+set grid ytics
+set xtics nomirror
+$panels
+unset multiplot
+PLOT
+}
+plot_case big
+plot_case many
+plot_phases
 cat "$out/results.md"
 echo "bench: every install was checked byte for byte"

@@ -1,31 +1,103 @@
-// Wine's floor for writing a package: maps each source file, creates its target and writes it
-// with one WriteFile, as the installer does from its mapped image.
-// usage: write_floor LIST DEST (LIST: one source path a line)
+// Wine's write limit for a package, timed inside one process: every listed file written into
+// DEST by one strategy, the writes timed with QueryPerformanceCounter, not the process start.
+// usage: write_floor STRATEGY LIST DEST   (LIST: one source path a line)
+// STRATEGY: map     one WriteFile of the whole file from a mapping, CREATE_ALWAYS (as the stub)
+//           chunks  WriteFile of kChunk bytes at a time from a mapping, CREATE_ALWAYS
+//           buffer  ReadFile/WriteFile through a kChunk buffer, CREATE_ALWAYS
+//           new     as map, but CREATE_NEW: no truncation of the new file
+// prints "writes_ms loop_ms files bytes": writes_ms sums, per file, the time from creating the
+// target to closing it (the source's reads or page faults included, since they happen in the
+// writes); loop_ms is the whole loop with opening and mapping the sources.
 #include <windows.h>
 
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
+
+namespace {
+
+const DWORD kChunk = 1 << 20;
+
+double NowMs() {
+    LARGE_INTEGER t, f;
+    QueryPerformanceCounter(&t);
+    QueryPerformanceFrequency(&f);
+    return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
+}
+
+enum class Strategy { Map, Chunks, Buffer, New };
+
+bool ParseStrategy(const std::string& name, Strategy* strategy) {
+    if (name == "map") *strategy = Strategy::Map;
+    else if (name == "chunks") *strategy = Strategy::Chunks;
+    else if (name == "buffer") *strategy = Strategy::Buffer;
+    else if (name == "new") *strategy = Strategy::New;
+    else return false;
+    return true;
+}
+
+bool WriteAll(HANDLE file, const char* bytes, DWORD size, DWORD piece) {
+    for (DWORD done = 0; done < size;) {
+        DWORD n = size - done < piece ? size - done : piece, written = 0;
+        if (!WriteFile(file, bytes + done, n, &written, nullptr) || written != n) return false;
+        done += n;
+    }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) return 2;
-    std::ifstream list(argv[1]);
-    for (std::string path; std::getline(list, path);) {
-        if (path.empty()) continue;
-        HANDLE source = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    Strategy strategy;
+    if (argc != 4 || !ParseStrategy(argv[1], &strategy)) return 2;
+    std::vector<std::string> paths;
+    std::ifstream list(argv[2]);
+    for (std::string path; std::getline(list, path);)
+        if (!path.empty()) paths.push_back(path);
+    std::vector<char> buffer(strategy == Strategy::Buffer ? kChunk : 0);
+    double writesMs = 0, bytes = 0;
+    const double loopStart = NowMs();
+    for (const std::string& path : paths) {
+        HANDLE source = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    0, nullptr);
         if (source == INVALID_HANDLE_VALUE) return 3;
-        DWORD size = GetFileSize(source, nullptr);
-        HANDLE mapping = size ? CreateFileMappingA(source, nullptr, PAGE_READONLY, 0, 0, nullptr) : nullptr;
-        const void* bytes = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
-        if (size && !bytes) return 4;
-        std::string target = std::string(argv[2]) + "\\" + path.substr(path.find_last_of('\\') + 1);
-        HANDLE file = CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const DWORD size = GetFileSize(source, nullptr);
+        HANDLE mapping = nullptr;
+        const char* mapped = nullptr;
+        if (strategy != Strategy::Buffer && size) {
+            mapping = CreateFileMappingA(source, nullptr, PAGE_READONLY, 0, 0, nullptr);
+            mapped = mapping ? (const char*)MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+            if (!mapped) return 4;
+        }
+        const std::string target = std::string(argv[3]) + "\\" + path.substr(path.find_last_of('\\') + 1);
+        const double start = NowMs();
+        HANDLE file = CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr,
+                                  strategy == Strategy::New ? CREATE_NEW : CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) return 5;
-        DWORD written = 0;
-        if (!WriteFile(file, bytes, size, &written, nullptr) || written != size) return 6;
-        CloseHandle(file);
-        if (bytes) UnmapViewOfFile(bytes);
+        bool ok = true;
+        switch (strategy) {
+            case Strategy::Map:
+            case Strategy::New:
+                ok = WriteAll(file, mapped, size, size ? size : 1);
+                break;
+            case Strategy::Chunks:
+                ok = WriteAll(file, mapped, size, kChunk);
+                break;
+            case Strategy::Buffer:
+                for (DWORD got = 0; ok && ReadFile(source, buffer.data(), kChunk, &got, nullptr) && got > 0;)
+                    ok = WriteAll(file, buffer.data(), got, got);
+                break;
+        }
+        if (!CloseHandle(file) || !ok) return 6;
+        writesMs += NowMs() - start;
+        bytes += size;
+        if (mapped) UnmapViewOfFile(mapped);
         if (mapping) CloseHandle(mapping);
         CloseHandle(source);
     }
+    std::printf("%.1f %.1f %u %.0f\n", writesMs, NowMs() - loopStart, (unsigned)paths.size(), bytes);
     return 0;
 }
