@@ -198,6 +198,10 @@ int main(int argc, char** argv) {
     Installer installer;
     std::string error;
     const std::wstring writingPrefix = mode == "ours" ? WritingPrefix(argv[2]) : L"";
+    // The driver's own window-system start-up (Wine's display driver, its connection to the X
+    // server) happens at its first window call: made here, before the clock starts, it neither
+    // delays seeing the first dialog nor competes with the installer's own start in any mode.
+    FindTopWindow(0, [](HWND) { return false; });
     const double start = NowMs();
     Phases phases(start);
     OursRun ours(mode == "ours" ? argv[3] : "", writingPrefix, &phases);
