@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Where the 200 MiB install spends its time, traced: the memory effect that orders runs, the one
-# write and the close of the big file under strace, and the kernel's share under perf.
+# Where the 200 MiB install spends its time, traced under Wine with strace and perf.
+# The memory effect that orders runs, the one write and the close of the big file under strace,
+# and the kernel's share under perf.
 # usage: bench/trace.sh   (root for perf; writes a summary to standard output, keeps nothing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
