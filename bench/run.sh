@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The benchmarks: our installer against NSIS on equal work and against Wine's honest limit, on
-# disk, on a RAM drive and cold; build time, stub overhead, peak memory; report and charts.
+# The benchmarks: our installer against NSIS on equal work and against Wine's honest limit.
+# On disk, on a RAM drive and cold; build time, stub overhead, peak memory; report and charts.
 # usage: bench/run.sh [--small]   (--small: tiny sizes, one round, only the byte checks matter)
 # Results go to bench/results/ (results.md, results.csv, *.png). Nothing here fails on a timing.
 set -euo pipefail

@@ -1,5 +1,6 @@
-// Times one installer run under Wine, clicked through as fast as a driver can: our Setup.exe, an
-// NSIS installer through its licence, directory and instfiles pages, or any program as it is.
+// Times one installer run under Wine, clicked through as fast as a driver can.
+// Our Setup.exe, an NSIS installer through its licence, directory and instfiles pages, or any
+// program as it is.
 // Prints "elapsed_ms peak_kib exit_code"; the phases of a clicked run go to standard error as
 // "phases MODE name=ms ..." (ms since the start; 0 for a phase the driver did not see).
 #include <windows.h>

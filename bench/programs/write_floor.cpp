@@ -1,5 +1,6 @@
-// Wine's write limit for a package, timed inside one process: every listed file written into
-// DEST by one strategy, the writes timed with QueryPerformanceCounter, not the process start.
+// Wine's write limit for a package, timed inside one process.
+// Every listed file written into DEST by one strategy, the writes timed with
+// QueryPerformanceCounter, not the process start.
 // usage: write_floor STRATEGY LIST DEST   (LIST: one source path a line)
 // STRATEGY: map     one WriteFile of the whole file from a mapping, CREATE_ALWAYS (as the stub)
 //           chunks  WriteFile of kChunk bytes at a time from a mapping, CREATE_ALWAYS
