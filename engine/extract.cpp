@@ -11,7 +11,18 @@
 // The work buffer: a target path has at most 255 characters; a message shown here is cut to as many.
 static const unsigned kTargetCapacity = SETUP_MESSAGE_CAPACITY;
 
+// When the progress line last named a file, and whether it has named one yet.
+static DWORD namedTick;
+static bool anyNamed;
+
+static void ShowWriting(HWND owner, const char* fileName, char* work) {
+    FormatMessageText(IDS_WRITING, work, kTargetCapacity, fileName);
+    SendDlgItemMessageA(owner, IDC_PROGRESS_TEXT, WM_SETTEXT, 0, (LPARAM)work);
+}
+
 static void FailCannotWrite(HWND owner, const char* fileName, char* work) {
+    // The progress line may still name an earlier file: the message is about this one.
+    ShowWriting(owner, fileName, work);
     FormatMessageText(IDS_CANNOT_WRITE, work, kTargetCapacity, SetupState.InstallDir, fileName);
     FailSetup(work, owner);
 }
@@ -24,7 +35,12 @@ static bool ReplaceWithPayload(const char* target, const void* payload, DWORD si
     // still checked, so the name is never used cut.
     char partial[kTargetCapacity + sizeof kPartialSuffix - 1];
     if (!FormatText(partial, sizeof partial, "%s%s", target, kPartialSuffix)) return false;
-    HANDLE file = CreateFileA(partial, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+    // Made new: a file that already exists is cut to nothing first, and that costs (on ext4 a
+    // truncated file is flushed when it is closed). Only one left by an install that was cut
+    // off exists here; it is overwritten, and whatever else stops CREATE_NEW stops that too.
+    HANDLE file = CreateFileA(partial, GENERIC_WRITE, 0, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, 0);
+    if (file == INVALID_HANDLE_VALUE)
+        file = CreateFileA(partial, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
     if (file == INVALID_HANDLE_VALUE) return false;
     // A full disk can accept the write call yet keep fewer bytes: only the whole payload counts.
     DWORD written = 0;
@@ -49,8 +65,12 @@ void ExtractFile(HWND owner, const char* fileName) {
     DWORD size = 0;
     const void* payload = FindPayload(owner, fileName, &size);
 
-    FormatMessageText(IDS_WRITING, work, sizeof work, fileName);
-    SendDlgItemMessageA(owner, IDC_PROGRESS_TEXT, WM_SETTEXT, 0, (LPARAM)work);
+    DWORD now = GetTickCount();
+    if (ShouldNameFile(anyNamed, namedTick, now, size)) {
+        ShowWriting(owner, fileName, work);
+        namedTick = now;
+        anyNamed = true;
+    }
 
     // A target path that cannot be held whole would name another file: never write it cut.
     if (!FormatText(work, sizeof work, "%s%s", SetupState.InstallDir, fileName) ||

@@ -18,6 +18,11 @@ bool MapResourceName(const char* fileName, char* out, unsigned capacity) {
     return whole;
 }
 
+bool ShouldNameFile(bool anyNamed, unsigned namedTick, unsigned nowTick, unsigned size) {
+    // Unsigned subtraction: the interval comes out right when the count wrapped in between.
+    return !anyNamed || size >= kNameAlwaysBytes || nowTick - namedTick >= kNameIntervalMs;
+}
+
 void CutAfterLastSeparator(char* path) {
     unsigned end = TextLength(path);
     while (end > 0 && path[end - 1] != '\\' && path[end - 1] != ':') --end;

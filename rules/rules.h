@@ -12,6 +12,16 @@ bool MapResourceName(const char* fileName, char* out, unsigned capacity);
 // a target of 255 still fits with it in MAX_PATH, the ANSI file functions' limit.
 const char kPartialSuffix[] = "~new";
 
+// The progress line names a file before it is written when the line would otherwise go
+// unread: for the first file, for one large enough that its write may take a while, and
+// otherwise at most every kNameIntervalMs. Setting the text costs a repaint per file (under
+// Wine about a third of a millisecond, more than writing a 4 KiB file), while nobody reads
+// twenty names a second. A file that fails is named anyway, before its message.
+// The ticks are the system's 32-bit millisecond count, which wraps after 49.7 days.
+const unsigned kNameIntervalMs = 50;
+const unsigned kNameAlwaysBytes = 64 * 1024;
+bool ShouldNameFile(bool anyNamed, unsigned namedTick, unsigned nowTick, unsigned size);
+
 // Ends the path right after its last backslash or colon; empty when it has neither.
 void CutAfterLastSeparator(char* path);
 

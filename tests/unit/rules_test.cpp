@@ -41,6 +41,28 @@ TEST(MapResourceName, ReportsANameThatDoesNotFit) {
     EXPECT_EQ(std::strlen(out), 255u);
 }
 
+TEST(ShouldNameFile, NamesTheFirstLargeAndDueFilesOnly) {
+    const unsigned small = kNameAlwaysBytes - 1;
+    struct Case {
+        bool anyNamed;
+        unsigned namedTick, nowTick, size;
+        bool named;
+        const char* why;
+    } cases[] = {
+        {false, 0, 0, 0, true, "the first file, even empty"},
+        {false, 5000, 5001, small, true, "the first file, whatever the ticks"},
+        {true, 1000, 1000, small, false, "a small file right after a named one"},
+        {true, 1000, 1000 + kNameIntervalMs - 1, small, false, "just before the interval"},
+        {true, 1000, 1000 + kNameIntervalMs, small, true, "the interval has passed"},
+        {true, 1000, 1000, kNameAlwaysBytes, true, "a large file at once"},
+        {true, 1000, 1001, 0xFFFFFFFFu, true, "the largest size"},
+        {true, 0xFFFFFFF0u, 0xFFFFFFF0u + kNameIntervalMs, small, true, "the count wrapped: due"},
+        {true, 0xFFFFFFF0u, 5, small, false, "the count wrapped: 21 ms, not due"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShouldNameFile(c.anyNamed, c.namedTick, c.nowTick, c.size), c.named) << c.why;
+}
+
 TEST(CutAfterLastSeparator, KeepsTheFolderPart) {
     const std::pair<const char*, const char*> cases[] = {
         {"C:\\Apps\\Tool\\Tool.exe", "C:\\Apps\\Tool\\"},

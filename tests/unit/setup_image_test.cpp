@@ -83,6 +83,8 @@ TEST_F(SetupImage, ImportsExactlyTheSystemServicesItUsesAndNoRuntimeOrHeap) {
           "CreateFileA", "WriteFile", "CloseHandle", "GetFileAttributesA", "CreateDirectoryA",
           // Each file is written under a name of its own and then renamed over its target.
           "MoveFileExA", "DeleteFileA",
+          // The progress line names small files at most every few tens of milliseconds.
+          "GetTickCount",
           "WinExec", "Sleep", "ExitProcess",
           // DLLs from the system folder only, and the shell loaded from there on demand.
           "GetProcAddress", "GetSystemDirectoryA", "LoadLibraryA",
