@@ -27,7 +27,7 @@ class Phases {
 public:
     explicit Phases(double start) : start_(start) {}
     void Mark(const char* name) { marks_.emplace_back(name, NowMs() - start_); }
-    void Print(const char* mode, const std::vector<const char*>& names, const std::string& extra) const {
+    void Print(const char* mode, const std::vector<const char*>& names) const {
         std::string line = std::string("phases ") + mode;
         for (const char* name : names) {
             double at = 0;
@@ -37,7 +37,7 @@ public:
             std::snprintf(field, sizeof field, " %s=%.1f", name, at);
             line += field;
         }
-        std::fprintf(stderr, "%s%s\n", line.c_str(), extra.c_str());
+        std::fprintf(stderr, "%s\n", line.c_str());
     }
 
 private:
@@ -66,8 +66,7 @@ std::wstring WritingPrefix(const std::string& setupExe) {
 }
 
 // Our installer: welcome (OK), folder (the target typed in, OK), then the progress dialog,
-// whose text names each file as it is written; anything it shows before the first file name
-// is its verification of the payload.
+// whose text names the first file once every payload is verified.
 class OursRun {
 public:
     OursRun(const std::string& folder, const std::wstring& writingPrefix, Phases* phases)
@@ -95,15 +94,12 @@ public:
         if (progress && !progressSeen_) {
             phases_->Mark("progress");
             progressSeen_ = true;
-            initialText_ = TextNow(GetDlgItem(progress, IDC_PROGRESS_TEXT));
         }
         if (progress && !named_) {
             const std::wstring text = TextNow(GetDlgItem(progress, IDC_PROGRESS_TEXT));
             if (!writingPrefix_.empty() && text.compare(0, writingPrefix_.size(), writingPrefix_) == 0) {
                 phases_->Mark("named");
                 named_ = true;
-            } else if (text != initialText_ && !text.empty()) {
-                verificationShown_ = true;
             }
         }
         if (progressSeen_ && !progress && !gone_) {
@@ -116,14 +112,11 @@ public:
         }
     }
 
-    std::string Extra() const { return verificationShown_ ? " verification_text=1" : " verification_text=0"; }
-
 private:
     std::string folder_;
-    std::wstring writingPrefix_, initialText_;
+    std::wstring writingPrefix_;
     Phases* phases_;
     bool welcomeDone_ = false, folderDone_ = false, progressSeen_ = false, named_ = false, gone_ = false;
-    bool verificationShown_ = false;
 };
 
 // NSIS's ids (its exehead resource.h): the outer dialog holds the buttons, the current page
@@ -225,8 +218,8 @@ int main(int argc, char** argv) {
     const double end = NowMs();
     phases.Mark("exit");
     long code = installer.WaitExit(0);
-    if (mode == "ours") phases.Print("ours", {"welcome", "folder", "progress", "named", "gone", "exit"}, ours.Extra());
-    if (mode == "nsis") phases.Print("nsis", {"licence", "directory", "instfiles", "done", "exit"}, "");
+    if (mode == "ours") phases.Print("ours", {"welcome", "folder", "progress", "named", "gone", "exit"});
+    if (mode == "nsis") phases.Print("nsis", {"licence", "directory", "instfiles", "done", "exit"});
     std::printf("%.1f %lu %ld\n", end - start, (unsigned long)peakKiB, code);
     return code == -1 ? 4 : 0;
 }
