@@ -12,9 +12,9 @@ set(SETUP_STUB_COMPILE_OPTIONS
 # 35 KiB of overhead for the sample instead of 16). Speed needs only the payload on a page
 # boundary, where the loader maps it instead of copying it (measured: a 200 MB resource written
 # 2.2x faster); mkinstaller puts the resource section there (builder/pe_resources.cpp).
-# Link-time optimisation, with unused sections dropped, takes about 750 bytes off the code:
-# room for the payload check while the stub stays within 8 KiB, so the resource section still
-# starts right behind it, on the 4 KiB file offset, without 4 KiB of padding before it.
+# Link-time optimisation, with unused sections dropped, takes about 750 bytes off the code.
+# Every 4 KiB the stub grows past a 4 KiB file offset costs the next offset for the resource
+# section: at 10,240 bytes it starts at 12 KiB, behind 2 KiB of padding.
 set(SETUP_STUB_LINK_OPTIONS
     -Os -flto -Wl,--gc-sections -nostdlib -s
     -Wl,-e,_SetupMain@0

@@ -1,4 +1,4 @@
-// File extraction: each payload is written in one go beside its target, then renamed over it.
+// File extraction: each payload is written in one go, beside an existing target and then renamed over it.
 #include "extract.h"
 
 #include "ids.h"
@@ -27,6 +27,22 @@ static void FailCannotWrite(HWND owner, const char* fileName, char* work) {
     FailSetup(work, owner);
 }
 
+static HANDLE CreateForWriting(const char* path, DWORD disposition) {
+    return CreateFileA(path, GENERIC_WRITE, 0, 0, disposition, FILE_ATTRIBUTE_NORMAL, 0);
+}
+
+// Writes the whole payload into a file this run has made and closes it; false, with the file
+// deleted (it held nothing that could be lost), when the write or the close fails.
+static bool WritePayload(HANDLE file, const char* path, const void* payload, DWORD size) {
+    // A full disk can accept the write call yet keep fewer bytes: only the whole payload counts.
+    DWORD written = 0;
+    BOOL wrote = WriteFile(file, payload, size, &written, 0);
+    BOOL closed = CloseHandle(file);
+    if (wrote && written == size && closed) return true;
+    DeleteFileA(path);
+    return false;
+}
+
 // Writes the payload to target through a file of its own beside it; false, with the old
 // target as it was and nothing of the new one left, when any step fails.
 static bool ReplaceWithPayload(const char* target, const void* payload, DWORD size) {
@@ -38,14 +54,9 @@ static bool ReplaceWithPayload(const char* target, const void* payload, DWORD si
     // Made new: a file that already exists is cut to nothing first, and that costs (on ext4 a
     // truncated file is flushed when it is closed). Only one left by an install that was cut
     // off exists here; it is overwritten, and whatever else stops CREATE_NEW stops that too.
-    HANDLE file = CreateFileA(partial, GENERIC_WRITE, 0, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, 0);
-    if (file == INVALID_HANDLE_VALUE)
-        file = CreateFileA(partial, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    // A full disk can accept the write call yet keep fewer bytes: only the whole payload counts.
-    DWORD written = 0;
-    BOOL wrote = WriteFile(file, payload, size, &written, 0);
-    BOOL closed = CloseHandle(file);
+    HANDLE file = CreateForWriting(partial, CREATE_NEW);
+    if (file == INVALID_HANDLE_VALUE) file = CreateForWriting(partial, CREATE_ALWAYS);
+    if (file == INVALID_HANDLE_VALUE || !WritePayload(file, partial, payload, size)) return false;
     // MoveFileExA with MOVEFILE_REPLACE_EXISTING puts the whole new file in the old one's
     // place in one rename, so the folder holds one of them at every moment (MoveFileA cannot
     // replace, and deleting the old file first would leave a moment with neither). The
@@ -54,10 +65,21 @@ static bool ReplaceWithPayload(const char* target, const void* payload, DWORD si
     // refuses to replace a file that is read-only or in use: such a target stays as the user
     // left it and fails as before; a hidden one, which CREATE_ALWAYS with normal attributes
     // refuses to overwrite, is replaced.
-    if (wrote && written == size && closed && MoveFileExA(partial, target, MOVEFILE_REPLACE_EXISTING))
-        return true;
+    if (MoveFileExA(partial, target, MOVEFILE_REPLACE_EXISTING)) return true;
     DeleteFileA(partial);
     return false;
+}
+
+// Puts the payload in target's place; false, with any earlier target as it was and nothing
+// of the new one left, when a step fails.
+static bool PutPayload(const char* target, const void* payload, DWORD size) {
+    // Where nothing is in the way, as on a first install, the file is written under its own
+    // name: there is nothing to keep, and a failure deletes what this run made. That saves
+    // the rename, which costs as much as a small file's write. CREATE_NEW guarantees the file
+    // is this run's; anything already there goes the safe way.
+    HANDLE file = CreateForWriting(target, CREATE_NEW);
+    if (file != INVALID_HANDLE_VALUE) return WritePayload(file, target, payload, size);
+    return ReplaceWithPayload(target, payload, size);
 }
 
 void ExtractFile(HWND owner, const char* fileName) {
@@ -74,7 +96,7 @@ void ExtractFile(HWND owner, const char* fileName) {
 
     // A target path that cannot be held whole would name another file: never write it cut.
     if (!FormatText(work, sizeof work, "%s%s", SetupState.InstallDir, fileName) ||
-        !ReplaceWithPayload(work, payload, size))
+        !PutPayload(work, payload, size))
         FailCannotWrite(owner, fileName, work);
 }
 
