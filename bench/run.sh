@@ -438,7 +438,8 @@ five_nsis=$(med overhead_bytes five nsis disk)
     # The stub checks every payload between showing the progress dialog and naming the first
     # file, so that phase is the check plus the dialog's first paint.
     v=$(med phase_ms big ours.verification disk) o=$(med install_ms big ours disk)
-    echo "- verification <= $TARGET_VERIFICATION_SHARE of the 200 MiB install (on disk; the progress dialog's opening to its first file name): $(ratio "$v" "$o"): $(verdict "a <= $TARGET_VERIFICATION_SHARE * b" "$v" "$o")"
+    share=$(awk -v a="$v" -v b="$o" 'BEGIN {if (a == "" || b == "" || b == 0) print "–"; else printf "%.1f %% (%.0f of %.0f ms)", 100 * a / b, a, b}')
+    echo "- verification <= $TARGET_VERIFICATION_SHARE of the 200 MiB install (on disk; the progress dialog's opening to its first file name): $share: $(verdict "a <= $TARGET_VERIFICATION_SHARE * b" "$v" "$o")"
     b=$(med build_ms big ours disk) c=$(med build_ms big cp_sha256sum disk)
     echo "- building 200 MiB <= $TARGET_BUILD_OVER_COPY x cp plus sha256sum: $(ratio "$b" "$c") x: $(verdict "a <= $TARGET_BUILD_OVER_COPY * b" "$b" "$c")"
 } >"$out/results.md"
