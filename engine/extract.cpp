@@ -1,4 +1,4 @@
-// File extraction: each payload is written in one go, beside an existing target and then renamed over it.
+// File extraction: each payload written in one go; beside an existing target, then renamed over it.
 #include "extract.h"
 
 #include "ids.h"
@@ -51,9 +51,9 @@ static bool ReplaceWithPayload(const char* target, const void* payload, DWORD si
     // still checked, so the name is never used cut.
     char partial[kTargetCapacity + sizeof kPartialSuffix - 1];
     if (!FormatText(partial, sizeof partial, "%s%s", target, kPartialSuffix)) return false;
-    // Made new: a file that already exists is cut to nothing first, and that costs (on ext4 a
-    // truncated file is flushed when it is closed). Only one left by an install that was cut
-    // off exists here; it is overwritten, and whatever else stops CREATE_NEW stops that too.
+    // Made new: CREATE_ALWAYS would cut an existing file to nothing first, which costs (ext4
+    // flushes a truncated file when it is closed). Only a temporary file left by an install
+    // that was cut off needs it; whatever else stops CREATE_NEW stops CREATE_ALWAYS too.
     HANDLE file = CreateForWriting(partial, CREATE_NEW);
     if (file == INVALID_HANDLE_VALUE) file = CreateForWriting(partial, CREATE_ALWAYS);
     if (file == INVALID_HANDLE_VALUE || !WritePayload(file, partial, payload, size)) return false;
@@ -76,7 +76,9 @@ static bool PutPayload(const char* target, const void* payload, DWORD size) {
     // Where nothing is in the way, as on a first install, the file is written under its own
     // name: there is nothing to keep, and a failure deletes what this run made. That saves
     // the rename, which costs as much as a small file's write. CREATE_NEW guarantees the file
-    // is this run's; anything already there goes the safe way.
+    // is this run's; anything already there goes the safe way. An install cut off in the
+    // middle of this write leaves a short file under the target's name, which the next
+    // install finds in the way and replaces.
     HANDLE file = CreateForWriting(target, CREATE_NEW);
     if (file != INVALID_HANDLE_VALUE) return WritePayload(file, target, payload, size);
     return ReplaceWithPayload(target, payload, size);

@@ -2,10 +2,11 @@
 // Every listed file written into DEST by one strategy, the writes timed with
 // QueryPerformanceCounter, not the process start.
 // usage: write_floor STRATEGY LIST DEST   (LIST: one source path a line)
-// STRATEGY: map     one WriteFile of the whole file from a mapping, CREATE_ALWAYS (as the stub)
+// STRATEGY: map     one WriteFile of the whole file from a mapping, CREATE_ALWAYS
 //           chunks  WriteFile of kChunk bytes at a time from a mapping, CREATE_ALWAYS
 //           buffer  ReadFile/WriteFile through a kChunk buffer, CREATE_ALWAYS
-//           new     as map, but CREATE_NEW: no truncation of the new file
+//           new     as map, but CREATE_NEW: no truncation of the new file (as the stub
+//                   writes a file with nothing in its place)
 // prints "writes_ms loop_ms files bytes": writes_ms sums, per file, the time from creating the
 // target to closing it (the source's reads or page faults included, since they happen in the
 // writes); loop_ms is the whole loop with opening and mapping the sources.

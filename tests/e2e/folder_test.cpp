@@ -96,8 +96,8 @@ TEST_F(InstallFolder, ReinstallReplacesListedFilesAndKeepsTheRest) {
     ASSERT_TRUE(WriteFileText(target + "\\Sub\\Deep\\note.txt", "earlier"));
     ASSERT_TRUE(WriteFileText(target + "\\mine.txt", "the user's own"));
     ASSERT_TRUE(WriteFileText(target + "\\Sub\\Deep\\mine too.txt", "the user's own too"));
-    // What an install cut off while writing leaves: new versions under their temporary names,
-    // longer than the new files. They are written over, not in the way.
+    // What a reinstall cut off while writing leaves: new versions under their temporary
+    // names, longer than the new files. They are written over, not in the way.
     ASSERT_TRUE(WriteFileText(target + "\\Probe.exe~new", std::string(96 * 1024, 'p')));
     ASSERT_TRUE(WriteFileText(target + "\\Sub\\Data File-1.txt~new", "a longer cut-off version"));
 
