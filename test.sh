@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, host and Wine, through CTest, in a Wine prefix and
-# X display of its own that it stops again.
+# Builds everything and runs every test through CTest: the host tests side by side, each Wine
+# group inside a Wine session that CTest starts and stops. Ends with one line that names what
+# was skipped; exits 0 only if everything that could run passed.
 set -euo pipefail
 cd "$(dirname "$0")"
 . .ci/packages.sh
-. .ci/wine.sh
 ensure_packages test
 ./build.sh
 
-wine_session_begin orvanta-test
-ctest --test-dir build --output-on-failure --timeout 900
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -le 8 ] || jobs=8
+results=build/Testing/results.xml
+rm -f "$results"
+status=0
+ctest --test-dir build --output-on-failure --timeout 900 -j "$jobs" --output-junit "$PWD/$results" || status=$?
+tests/skipped.sh "$results" || status=1
+exit $status

@@ -22,24 +22,25 @@ wine_session_start() {
     # The folder browser's desktop is $HOME under Wine: keep what lands there inside WORK.
     export HOME=$work/home
     mkdir -p "$HOME" "$WINEPREFIX"
-    local n
-    for n in $(seq 91 290); do
-        { [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; } && continue
-        Xvfb ":$n" -nolisten tcp -screen 0 1280x1024x24 >"$work/xvfb.log" 2>&1 &
-        _wine_xvfb_pid=$!
-        local _
-        for _ in $(seq 50); do
-            [ -e "/tmp/.X11-unix/X$n" ] && break
-            kill -0 "$_wine_xvfb_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$_wine_xvfb_pid" 2>/dev/null; then
-            export DISPLAY=":$n"
-            break
-        fi
-        kill "$_wine_xvfb_pid" 2>/dev/null; wait "$_wine_xvfb_pid" 2>/dev/null; _wine_xvfb_pid=""
+    # Xvfb picks a free display itself and names it on descriptor 3 once it listens there: two
+    # sessions starting at once never take the same display.
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/xvfb.display" >"$work/xvfb.log" 2>&1 &
+    _wine_xvfb_pid=$!
+    local _
+    for _ in $(seq 100); do
+        [ -s "$work/xvfb.display" ] && break
+        kill -0 "$_wine_xvfb_pid" 2>/dev/null || break
+        sleep 0.1
     done
-    [ -n "$_wine_xvfb_pid" ] || { echo "no free X display for Xvfb" >&2; return 1; }
+    local n
+    n=$(tr -dc 0-9 <"$work/xvfb.display" 2>/dev/null)
+    if [ -n "$n" ] && kill -0 "$_wine_xvfb_pid" 2>/dev/null; then
+        export DISPLAY=":$n"
+        echo "$_wine_xvfb_pid" >"$work/xvfb.pid"
+    else
+        kill "$_wine_xvfb_pid" 2>/dev/null; wait "$_wine_xvfb_pid" 2>/dev/null; _wine_xvfb_pid=""
+    fi
+    [ -n "$_wine_xvfb_pid" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; return 1; }
     # A persistent wineserver keeps every Wine start short. Its output goes to a file, so it
     # holds no pipe of whoever runs the script.
     wineserver -p >"$work/wineserver.log" 2>&1 </dev/null || { cat "$work/wineserver.log" >&2; return 1; }

@@ -5,6 +5,15 @@
 # Results go to bench/results/ (results.md, results.csv, *.png). Nothing here fails on a timing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. .ci/probe32.sh
+# Every run starts Windows programs: where none can start, say so before starting anything
+# (status 77 is CTest's skip for bench.smoke).
+probe=0
+runs_32bit_code || probe=$?
+case $probe in
+    1) echo "bench: skipped: $NO_32BIT_REASON"; exit 77 ;;
+    2) exit 1 ;;
+esac
 
 # === Targets: each run prints every one of them with its verdict ================================
 TARGET_BIG_OVER_LIMIT=1.2         # the 200 MiB install: at most this times the honest limit

@@ -1,5 +1,6 @@
 # Host side: the builder, the cross build of everything Windows, the test packages and the tests.
 include(ExternalProject)
+include(cmake/Contract.cmake)
 option(SETUP_BUILD_TESTS "Build the tests" ON)
 
 # Where everything lands, said once: the scripts read build/paths.sh.
@@ -86,6 +87,7 @@ if(SETUP_BUILD_TESTS)
         COMMAND "${PROJECT_SOURCE_DIR}/tests/packages/make_test_packages.sh"
             $<TARGET_FILE:mkinstaller> $<TARGET_FILE:mkbroken> "${SETUP_KIT}"
             "${PROJECT_SOURCE_DIR}" "${SETUP_PROBE_EXE}" "${CMAKE_BINARY_DIR}/test-packages"
+            ${SETUP_LONGEST_NAME} ${SETUP_LONGEST_NOTICE} ${SETUP_NOTICE_ROW_CHARS}
         COMMAND "${CMAKE_COMMAND}" -E touch "${CMAKE_BINARY_DIR}/test-packages/stamp"
         DEPENDS mkinstaller mkbroken ${SETUP_KIT_FILES} "${SETUP_PROBE_EXE}" ${package_sources}
             "${PROJECT_SOURCE_DIR}/tests/packages/make_test_packages.sh"
@@ -103,13 +105,16 @@ if(SETUP_BUILD_TESTS)
     add_custom_target(built_packages ALL DEPENDS "${CMAKE_BINARY_DIR}/built-packages/stamp")
     add_dependencies(built_packages win32)
     enable_testing()
+    include(cmake/WineTests.cmake)
     add_subdirectory(tests/unit)
     add_subdirectory(tests/install)
     add_subdirectory(tests/e2e)
     add_subdirectory(tests/fuzz)
-    # The benchmark's own checks (every installer wrote the right bytes) at a tiny size, after
-    # the end-to-end groups: it runs a Wine session of its own beside theirs.
+    # What the suite does where 32-bit code does not run, and where Wine cannot start.
+    add_test(NAME suite.machine COMMAND "${PROJECT_SOURCE_DIR}/tests/suite_test.sh" "${CMAKE_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
+    set_tests_properties(suite.machine PROPERTIES TIMEOUT 120)
+    # The benchmark's own checks (every installer wrote the right bytes) at a tiny size, in a
+    # Wine session of its own; skipped where this machine runs no 32-bit code.
     add_test(NAME bench.smoke COMMAND "${PROJECT_SOURCE_DIR}/bench/run.sh" --small)
-    set_tests_properties(bench.smoke PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
-        DEPENDS "e2e.WelcomeDialog;e2e.InstallFolder;e2e.Extraction;e2e.Sequence;e2e.Builder;e2e.Hardening;e2e.BadInput;e2e.Unattended")
+    set_tests_properties(bench.smoke PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE ${SETUP_SKIP_STATUS})
 endif()

@@ -1,22 +1,15 @@
 # What an installation of mkinstaller holds besides the program and its kit (the manual page, the README, the CMake package), and the .deb made of it with CPack.
 set(MKINSTALLER_VERSION 1.0)
 
-# The manual page states the package's limits as the package contract has them.
-set(format_header "${PROJECT_SOURCE_DIR}/rules/package_format.h")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${format_header}")
-file(STRINGS "${format_header}" format_defines REGEX "^#define [A-Z_]+ [0-9]+")
-foreach(define IN LISTS format_defines)
-    string(REGEX MATCH "^#define ([A-Z_]+) ([0-9]+)" matched "${define}")
-    set(FORMAT_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
-endforeach()
-math(EXPR MAN_NAME_CHARS "${FORMAT_SETUP_NAME_CAPACITY} - 1")
-math(EXPR MAN_ENTRY_CHARS "${FORMAT_SETUP_ENTRY_CAPACITY} - 1")
-math(EXPR MAN_NOTICE_CHARS "${FORMAT_SETUP_NOTICE_CAPACITY} - 1")
-math(EXPR MAN_MAX_FOLDERS "${FORMAT_IDS_FIRST_FILE} - ${FORMAT_IDS_FIRST_SUBFOLDER} - 1")
-math(EXPR MAN_MAX_FILES "${FORMAT_SETUP_LAST_STRING_ID} - ${FORMAT_IDS_FIRST_FILE}")
-math(EXPR MAN_GREETING_CHARS "${FORMAT_SETUP_GREETING_WIDTH} / ${FORMAT_SETUP_DIALOG_UNITS_PER_CHAR}")
-math(EXPR MAN_INTRO_CHARS "${FORMAT_SETUP_INTRO_WIDTH} / ${FORMAT_SETUP_DIALOG_UNITS_PER_CHAR}")
-math(EXPR MAN_INTRO_LINES "${FORMAT_SETUP_INTRO_HEIGHT} / ${FORMAT_SETUP_DIALOG_UNITS_PER_LINE}")
+# The manual page states the package's limits as the package contract has them (Contract.cmake).
+set(MAN_NAME_CHARS ${SETUP_LONGEST_NAME})
+set(MAN_ENTRY_CHARS ${SETUP_LONGEST_ENTRY})
+set(MAN_NOTICE_CHARS ${SETUP_LONGEST_NOTICE})
+math(EXPR MAN_MAX_FOLDERS "${SETUP_CONTRACT_IDS_FIRST_FILE} - ${SETUP_CONTRACT_IDS_FIRST_SUBFOLDER} - 1")
+math(EXPR MAN_MAX_FILES "${SETUP_CONTRACT_SETUP_LAST_STRING_ID} - ${SETUP_CONTRACT_IDS_FIRST_FILE}")
+math(EXPR MAN_GREETING_CHARS "${SETUP_CONTRACT_SETUP_GREETING_WIDTH} / ${SETUP_CONTRACT_SETUP_DIALOG_UNITS_PER_CHAR}")
+math(EXPR MAN_INTRO_CHARS "${SETUP_CONTRACT_SETUP_INTRO_WIDTH} / ${SETUP_CONTRACT_SETUP_DIALOG_UNITS_PER_CHAR}")
+math(EXPR MAN_INTRO_LINES "${SETUP_CONTRACT_SETUP_INTRO_HEIGHT} / ${SETUP_CONTRACT_SETUP_DIALOG_UNITS_PER_LINE}")
 set(MAN_PAGE "${CMAKE_BINARY_DIR}/man/mkinstaller.1")
 configure_file(builder/mkinstaller.1.in "${MAN_PAGE}" @ONLY)
 # Compressed as Debian installs manual pages; -n leaves out the name and time, so the same

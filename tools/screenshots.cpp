@@ -58,14 +58,8 @@ int main(int argc, char** argv) {
     if (argc != 4) return Fail("usage: screenshots SETUP_EXE OUTPUT_FOLDER SCRATCH_FOLDER");
     const std::string setup = argv[1], out = argv[2], scratch = argv[3];
     const std::string key = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Orvanta.exe";
-    // An earlier installation, so the replace question shows; a file held open, so the
-    // progress dialog stays up long enough to be drawn.
+    // An earlier installation, so the replace question shows.
     SetMachineString(key, "", scratch + "\\Old\\Orvanta.exe");
-    const std::string target = scratch + "\\Orvanta";
-    MakeFolders(target);
-    WriteFileText(target + "\\Orvanta.htm", "");
-    HANDLE held = CreateFileA((target + "\\Orvanta.htm").c_str(), GENERIC_READ, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
     Installer installer;
     std::string error;
     if (!installer.Start(setup, scratch, &error)) return Fail(error.c_str());
@@ -82,10 +76,17 @@ int main(int argc, char** argv) {
     HWND replace = shoot(IsReplaceDialog, "replace");
     if (!replace) return Fail("no replace dialog");
     PostCommand(replace, IDNO);
-    HWND folder = WaitForWindow(installer, IsFolderDialog);
+    // The folder the installer proposes, as a user sees it. A file held open there keeps the
+    // progress dialog up long enough to be drawn.
+    HWND folder = shoot(IsFolderDialog, "folder");
     if (!folder) return Fail("no folder dialog");
-    SetItemText(folder, IDC_FOLDER_EDIT, target);
-    if (!shoot(IsFolderDialog, "folder")) return Fail("folder dialog not drawn");
+    const std::optional<std::string> proposed = ItemText(folder, IDC_FOLDER_EDIT);
+    if (!proposed || proposed->empty()) return Fail("the folder dialog proposes no folder");
+    const std::string target = *proposed;
+    MakeFolders(target);
+    WriteFileText(target + "\\Orvanta.htm", "");
+    HANDLE held = CreateFileA((target + "\\Orvanta.htm").c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
     PostCommand(folder, IDOK);
     HWND box = WaitForMessageBox(installer);
     if (!box) return Fail("the held file did not stop the progress dialog");
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
     installer.Stop();
     CloseHandle(held);
     DeleteMachineValue(key, "");
+    RemoveTree(target);
     RemoveTree(scratch);
     return 0;
 }

@@ -3,6 +3,13 @@
 # samples/orvanta/screenshots/{welcome,replace,folder,progress}.png. Run ./build.sh first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. .ci/probe32.sh
+probe=0
+runs_32bit_code || probe=$?
+case $probe in
+    1) echo "screenshots: $NO_32BIT_REASON" >&2; exit 1 ;;
+    2) exit 1 ;;
+esac
 command -v convert >/dev/null || { echo "needs ImageMagick: apt-get install imagemagick" >&2; exit 1; }
 . .ci/wine.sh
 wine_session_begin screenshots

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the end-to-end tests' small packages, each into OUT/<name>/Setup.exe: the valid ones
 # from their descriptions with mkinstaller, the deliberately broken ones with mkbroken.
-# usage: make_test_packages.sh MKINSTALLER MKBROKEN KIT SOURCE_DIR PROBE_EXE OUT
+# usage: make_test_packages.sh MKINSTALLER MKBROKEN KIT SOURCE_DIR PROBE_EXE OUT LONGEST_NAME LONGEST_NOTICE ROW_CHARS
+# The last three are the installer's capacities as the package contract gives them (CMake
+# reads them from it): the longest name and notice it holds, the characters of a notice row.
 set -euo pipefail
-mkinstaller=$1 mkbroken=$2 kit=$3 source=$4 probe=$5 out=$6
+mkinstaller=$1 mkbroken=$2 kit=$3 source=$4 probe=$5 out=$6 longest_name=$7 longest_notice=$8 row_chars=$9
 packages=$source/tests/packages
 rm -rf "$out"
 stage=$out/stage
@@ -11,11 +13,6 @@ mkdir -p "$stage"
 cp -r "$packages/files" "$packages/notices" "$packages"/*.ini "$stage/"
 cp "$probe" "$stage/files/Probe.exe"
 
-# The installer's capacities, from the package contract.
-capacity() { awk -v name="$1" '$1 == "#define" && $2 == name { print $3 }' "$source/rules/package_format.h"; }
-longest_name=$(( $(capacity SETUP_NAME_CAPACITY) - 1 ))
-longest_notice=$(( $(capacity SETUP_NOTICE_CAPACITY) - 1 ))
-row_chars=$(( ($(capacity SETUP_NOTICE_WIDTH) - $(capacity SETUP_NOTICE_MARGIN)) / $(capacity SETUP_DIALOG_UNITS_PER_CHAR) ))
 repeat() { local i; for (( i = 0; i < $2; ++i )); do printf '%s' "$1"; done; }
 # A notice of $1 characters, line ends included, in rows the welcome list shows whole, so
 # mkinstaller stores it as it is.
