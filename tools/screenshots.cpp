@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     const std::string key = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Orvanta.exe";
     // An earlier installation, so the replace question shows.
     SetMachineString(key, "", scratch + "\\Old\\Orvanta.exe");
+    MakeFolders(scratch);
     Installer installer;
     std::string error;
     if (!installer.Start(setup, scratch, &error)) return Fail(error.c_str());
