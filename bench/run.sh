@@ -31,7 +31,7 @@ BIG_BYTES=$(( 200 * 1024 * 1024 ))
 MANY_COUNT=2000 MANY_BYTES=4096
 # Before each timed run, this much memory is written and freed again, so every run finds page
 # frames the host backs: on this VM a frame the host has taken back (free page reporting) costs
-# about 11 us at its first touch, which for 200 MiB is half a second (see README, Benchmarks).
+# about 11 us at its first touch, which for 200 MiB is half a second (see bench/README.md).
 WARM_MIB=${WARM_MIB:-512}
 RAM_DRIVE_MIB=1024
 RAM_DRIVE_LETTER=r:

@@ -32,7 +32,7 @@ printf '[Package]\nProductName = Bench\nMainProgram = Probe.exe\nNotice = notice
 printf 'Bench licence.\n' >"$data/notice.txt"
 "$SETUP_MKINSTALLER" "$data/package.ini" -o "$data/Setup.exe" >/dev/null
 for f in "$data/files"/*; do winpath "$f"; done >"$data/list.txt"
-# Wine's services start with the first program of the session; started now, they are not
+# Wine's services start with the first program of the session; started here, they are not
 # children of the traced runs (a trace that follows them would never end).
 wine "$programs/start_floor.exe" </dev/null >/dev/null 2>&1
 target=$WINEPREFIX/drive_c/bench

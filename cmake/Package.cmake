@@ -1,4 +1,4 @@
-# What an installation of mkinstaller holds besides the program and its kit (the manual page, the README, the CMake package), and the .deb made of it with CPack.
+# What an installation of mkinstaller holds besides the program and its kit (the manual page, the documents, the CMake package), and the .deb made of it with CPack.
 set(MKINSTALLER_VERSION 1.0)
 
 # The manual page states the package's limits as the package contract has them (Contract.cmake).
@@ -22,7 +22,11 @@ add_custom_command(OUTPUT "${MAN_PAGE}.gz"
 add_custom_target(man_page ALL DEPENDS "${MAN_PAGE}.gz")
 
 install(FILES "${MAN_PAGE}.gz" DESTINATION share/man/man1)
+# The README and docs/*.md in the folders they have in the tree, so the links between them
+# hold; the benchmark's figures (bench/README.md) are the project's, not a user's.
 install(FILES README.md DESTINATION share/doc/mkinstaller)
+file(GLOB MKINSTALLER_DOCS CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/docs/*.md")
+install(FILES ${MKINSTALLER_DOCS} DESTINATION share/doc/mkinstaller/docs)
 
 # find_package(Mkinstaller): the program and mkinstaller_add_installer(). The program is a
 # tool the consumer runs, not links, so any architecture of consumer may use it.

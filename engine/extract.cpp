@@ -63,8 +63,8 @@ static bool ReplaceWithPayload(const char* target, const void* payload, DWORD si
     // partial file is in the target's own folder, so the move never needs
     // MOVEFILE_COPY_ALLOWED and never becomes a copy that could stop halfway. The system
     // refuses to replace a file that is read-only or in use: such a target stays as the user
-    // left it and fails as before; a hidden one, which CREATE_ALWAYS with normal attributes
-    // refuses to overwrite, is replaced.
+    // left it and the setup fails with IDS_CANNOT_WRITE; a hidden one, which CREATE_ALWAYS
+    // with normal attributes refuses to overwrite, is replaced.
     if (MoveFileExA(partial, target, MOVEFILE_REPLACE_EXISTING)) return true;
     DeleteFileA(partial);
     return false;

@@ -23,9 +23,9 @@ __attribute__((always_inline)) inline unsigned LoadLittle32(const unsigned char*
 }
 
 // One entry per byte value, built at run time into static storage so it costs the stub no
-// bytes of its file. Byte by byte rather than sliced by 8, which was 3.7 times faster here
-// (137 ms for 200 MiB instead of 500 ms) but 217 bytes more code, and the stub's code has no
-// room for that within its 8 KiB. Only processors without the instruction take this way.
+// bytes of its file. Byte by byte rather than sliced by 8, which is 3.6 times faster here
+// (137 ms for 200 MiB instead of 494 ms) but 217 bytes more code in every installer, for the
+// processors without the instruction alone (those before Intel's Nehalem and AMD's Bulldozer).
 unsigned g_table[256];
 
 bool BuildTable() {

@@ -46,7 +46,7 @@ private:
 };
 
 // A window's own text, read without a message: the installer's thread is busy writing, and a
-// sent message would wait for it (and stall the driver) instead of showing what it shows now.
+// sent message would wait for it (and stall the driver) instead of showing what it shows then.
 std::wstring TextNow(HWND window) {
     wchar_t text[512] = {};
     InternalGetWindowText(window, text, 512);

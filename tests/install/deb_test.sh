@@ -16,18 +16,25 @@ debs=("$work"/cpack/*.deb)
 deb=${debs[0]}
 field() { dpkg-deb -f "$deb" "$1"; }
 
-# What it holds, nothing more.
+# What it holds, nothing more: the documents are the README and every docs/*.md of the tree.
+docs=(README.md)
+for doc in "$source"/docs/*.md; do docs+=("docs/$(basename "$doc")"); done
+[ ${#docs[@]} -gt 1 ] || fail "no docs/*.md in $source"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files.txt"
-printf '%s\n' ./usr/bin/mkinstaller ./usr/lib/cmake/Mkinstaller/MkinstallerConfig.cmake \
-    ./usr/lib/cmake/Mkinstaller/MkinstallerConfigVersion.cmake ./usr/share/doc/mkinstaller/README.md \
-    ./usr/share/man/man1/mkinstaller.1.gz ./usr/share/mkinstaller/common-resources.res \
-    ./usr/share/mkinstaller/stub.exe | sort >"$work/want.txt"
+{
+    printf '%s\n' ./usr/bin/mkinstaller ./usr/lib/cmake/Mkinstaller/MkinstallerConfig.cmake \
+        ./usr/lib/cmake/Mkinstaller/MkinstallerConfigVersion.cmake ./usr/share/man/man1/mkinstaller.1.gz \
+        ./usr/share/mkinstaller/common-resources.res ./usr/share/mkinstaller/stub.exe
+    printf './usr/share/doc/mkinstaller/%s\n' "${docs[@]}"
+} | sort >"$work/want.txt"
 diff -u "$work/want.txt" "$work/files.txt" || fail "the .deb's files are not the expected ones"
 
 mkdir "$work/root"
 dpkg-deb -x "$deb" "$work/root"
 bin=$work/root/usr/bin/mkinstaller
-cmp "$work/root/usr/share/doc/mkinstaller/README.md" "$source/README.md" || fail "the README differs"
+for doc in "${docs[@]}"; do
+    cmp "$work/root/usr/share/doc/mkinstaller/$doc" "$source/$doc" || fail "the installed $doc differs"
+done
 for f in stub.exe common-resources.res; do
     cmp "$work/root/usr/share/mkinstaller/$f" "$SETUP_KIT/$f" || fail "the kit's $f differs"
 done
@@ -47,15 +54,11 @@ depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort -u)
     fail "Depends: $(field Depends); the linked libraries are in: $(echo $owners)"
 field Depends | tr ',' '\n' | grep -qv '(>= ' && fail "a dependency without a version: $(field Depends)"
 
-# The manual page renders without a warning and names every option --help lists.
+# The manual page renders without a warning (doc.options compares its options with --help).
 LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$work/root/usr/share/man/man1/mkinstaller.1.gz" \
     >"$work/man.txt" 2>"$work/man.err" || fail "man failed: $(cat "$work/man.err")"
 [ ! -s "$work/man.err" ] || fail "the manual page has warnings: $(cat "$work/man.err")"
-options=$("$bin" --help | grep -oE '(^|[[:space:][|])-{1,2}[a-z][a-z0-9-]*' | sed 's/^[^-]*//' | sort -u)
-[ -n "$options" ] || fail "--help lists no options"
-for option in $options; do
-    grep -q -- "$option" "$work/man.txt" || fail "the manual page does not name $option"
-done
+[ -s "$work/man.txt" ] || fail "the manual page renders empty"
 
 # The sample from the unpacked tree alone: its kit beside it in ../share, no cross tool on PATH.
 PATH=/nonexistent "$bin" "$SETUP_SAMPLE_STAGE/package.ini" -o "$work/Setup.exe" >"$work/build.log" 2>&1 ||
