@@ -8,8 +8,8 @@ set(SETUP_STUB_COMPILE_OPTIONS
     -fno-threadsafe-statics -fno-ident)
 
 # The stub links no start-up or runtime library: the loader enters SetupMain directly.
-# 512-byte file alignment keeps the stub small (4 KiB alignment pads every section to a page,
-# about 16 KiB more overhead for the sample). Speed needs only the payload on a page
+# 512-byte file alignment keeps the stub small (4 KiB alignment would pad every section to a
+# page). Speed needs only the payload on a page
 # boundary, where the loader maps it instead of copying it (measured: a 200 MB resource written
 # 2.2x faster); mkinstaller puts the resource section there (builder/pe_resources.cpp).
 # Link-time optimisation, with unused sections dropped, takes about 750 bytes off the code.
