@@ -9,9 +9,9 @@ set(SETUP_STUB_COMPILE_OPTIONS
 
 # The stub links no start-up or runtime library: the loader enters SetupMain directly.
 # 512-byte file alignment keeps the stub small (4 KiB alignment would pad every section to a
-# page). Speed needs only the payload on a page
-# boundary, where the loader maps it instead of copying it (measured: a 200 MB resource written
-# 2.2x faster); mkinstaller puts the resource section there (builder/pe_resources.cpp).
+# page). Speed needs only the payload on a page boundary, where the loader maps it instead of
+# copying it (measured: a 200 MB resource written 2.2x faster); mkinstaller puts the resource
+# section there (builder/pe_resources.cpp).
 # Link-time optimisation, with unused sections dropped, takes about 750 bytes off the code.
 # Every 4 KiB the stub grows past a 4 KiB file offset costs the next offset for the resource
 # section: at 10,240 bytes it starts at 12 KiB, behind 2 KiB of padding.
