@@ -1,6 +1,8 @@
 // The unattended switches: an installer takes orders from its command line only when its packager opted in.
 #include "command_line.h"
 
+#include "ids.h"
+
 #include "setup_state.h"
 
 void ReadUnattendedOptions(SetupOptions* options) {
@@ -11,4 +13,10 @@ void ReadUnattendedOptions(SetupOptions* options) {
     ReadSetupOptions(SkipProgramName(GetCommandLineA()), options);
     if (options->logPath[0] != 0) OpenLog(options->logPath);
     SetupState.Silent = options->mode != kSetupAsks;
+    // Whatever the quote swallowed may have been /S: a run meant to be silent must not wait
+    // at a message box that nobody will answer.
+    if (options->unclosedQuote) {
+        SetupState.Silent = true;
+        FailWithMessage(IDS_UNCLOSED_QUOTE, 0);
+    }
 }

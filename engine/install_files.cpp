@@ -2,6 +2,7 @@
 #include "install_files.h"
 
 #include "extract.h"
+#include "install_folder.h"
 #include "verify.h"
 
 void InstallFiles(HWND progressWindow) {
@@ -9,5 +10,8 @@ void InstallFiles(HWND progressWindow) {
     // up (not before it): on a slow medium the check reads the whole payload, and the user
     // should see the setup at work while it does.
     VerifyAllPayloads(progressWindow);
+    // The folders were made before the dialog opened; one replaced by a link since then
+    // is caught here, right before the first write.
+    CheckInstallFolders(progressWindow);
     ExtractAllFiles(progressWindow);
 }

@@ -1,10 +1,12 @@
-// The install folder: App Paths lookup, "ProgramFilesDir" proposal, folder creation.
+// The install folder: App Paths lookup, "ProgramFilesDir" proposal, folder creation, and folders that are links.
 #include "install_folder.h"
 
 #include "ids.h"
 #include "manifest.h"
+#include "rules.h"
 #include "setup_state.h"
 #include "text.h"
+#include "unattended.h"
 
 static const char kFallbackProgramFiles[] = "c:\\Program Files";
 
@@ -14,12 +16,12 @@ bool FindPreviousInstall() {
     if (RegQueryValueA(HKEY_LOCAL_MACHINE, SetupState.AppPathsKey, dir, &size) != ERROR_SUCCESS)
         return false;
     // The value may lack its terminator; a path that fills the whole buffer cannot be held.
-    // An empty value names no installation: the key alone also reads as an empty string,
-    // and taking it as a folder would install into the root of the current drive.
-    if (!TerminateReadText(dir, sizeof SetupState.InstallDir, (unsigned)size) || dir[0] == 0)
-        return false;
+    if (!TerminateReadText(dir, sizeof SetupState.InstallDir, (unsigned)size)) return false;
     CutAfterLastSeparator(dir);
-    return true;
+    // A value without an absolute folder (empty, "Tool.exe", "bin\Tool.exe", "C:Tool.exe")
+    // would put the files in a drive's root or wherever the run started, and the replace
+    // question does not show the folder: it names no earlier installation.
+    return IsAbsoluteFolder(dir);
 }
 
 // The "ProgramFilesDir" string, or false when it is absent, empty, not a string or too long.
@@ -49,21 +51,64 @@ void ProposeDefaultFolder() {
         ComposeProposal(kFallbackProgramFiles);
 }
 
-// A subfolder path that does not fit whole is passed over like one that cannot be made,
-// rather than creating a folder under a cut name.
-static void CreateSubfolder(void* context, char* entry) {
-    const unsigned length = *(const unsigned*)context;
-    char* tail = SetupState.InstallDir + length;
-    if (CopyText(tail, sizeof SetupState.InstallDir - length, entry))
-        CreateDirectoryA(SetupState.InstallDir, 0);
+// Whether the folder at path is a link (a junction or a symbolic link) to a folder elsewhere.
+// Asked without a trailing backslash, which would have the system follow the link.
+static bool IsLinkedFolder(char* path) {
+    const unsigned length = TextLength(path);
+    const bool trailing = length > 0 && path[length - 1] == '\\';
+    if (trailing) path[length - 1] = 0;
+    const DWORD attributes = GetFileAttributesA(path);
+    if (trailing) path[length - 1] = '\\';
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// The package's folders, each put together in InstallDir behind its own length in turn. A
+// subfolder path that does not fit whole is passed over like one that cannot be made,
+// rather than used under a cut name.
+struct SubfolderWalk {
+    unsigned length;  // of InstallDir, with its trailing backslash
+    bool create;
+    HWND owner;
+};
+
+static void VisitSubfolder(void* context, char* entry) {
+    const SubfolderWalk* walk = (const SubfolderWalk*)context;
+    char* tail = SetupState.InstallDir + walk->length;
+    if (CopyText(tail, sizeof SetupState.InstallDir - walk->length, entry)) {
+        if (walk->create) CreateDirectoryA(SetupState.InstallDir, 0);
+        // The installer may run elevated where users can write: a link planted as one of the
+        // package's folders would send its files wherever the link points.
+        if (IsLinkedFolder(SetupState.InstallDir)) {
+            tail[0] = 0;
+            FailWithMessage(IDS_CANNOT_CREATE_FOLDER, walk->owner);
+        }
+    }
     tail[0] = 0;
 }
 
-void CreateInstallFolders() {
-    char* dir = SetupState.InstallDir;
-    if (GetFileAttributesA(dir) == INVALID_FILE_ATTRIBUTES && !CreateDirectoryA(dir, 0))
-        FailWithMessage(IDS_CANNOT_CREATE_FOLDER, 0);
-    unsigned length = TextLength(dir);
+static void WalkInstallFolders(bool create, HWND owner) {
+    if (IsLinkedFolder(SetupState.InstallDir)) FailWithMessage(IDS_CANNOT_CREATE_FOLDER, owner);
+    SubfolderWalk walk = {TextLength(SetupState.InstallDir), create, owner};
     char entry[sizeof SetupState.InstallDir];
-    ReadManifestList(IDS_FIRST_SUBFOLDER, entry, sizeof entry, CreateSubfolder, &length);
+    ReadManifestList(IDS_FIRST_SUBFOLDER, entry, sizeof entry, VisitSubfolder, &walk);
+}
+
+static void CreateLevel(void*, char* folder) {
+    CreateDirectoryA(folder, 0);
+}
+
+void CreateInstallFolders(bool wholeTree) {
+    char* dir = SetupState.InstallDir;
+    if (GetFileAttributesA(dir) == INVALID_FILE_ATTRIBUTES) {
+        // Levels that are already there fail to be made and are passed over; whether the
+        // folder itself now exists is what counts.
+        if (wholeTree) ForEachFolderLevel(dir, CreateLevel, 0);
+        else CreateDirectoryA(dir, 0);
+        if (GetFileAttributesA(dir) == INVALID_FILE_ATTRIBUTES) FailWithMessage(IDS_CANNOT_CREATE_FOLDER, 0);
+    }
+    WalkInstallFolders(true, 0);
+}
+
+void CheckInstallFolders(HWND owner) {
+    WalkInstallFolders(false, owner);
 }

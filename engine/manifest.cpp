@@ -1,9 +1,30 @@
-// The package manifest: names and lists read from the installer's own string table.
+// The package manifest: names and lists read from the installer's own string table, checked against their checksum first.
 #include "manifest.h"
 
+#include "checksum.h"
 #include "ids.h"
+#include "payload.h"
 #include "setup_state.h"
 #include "text.h"
+
+// An entry as the resource holds it: LoadStringW with no buffer hands out where the units
+// lie in the mapped image and how many there are, copying nothing.
+static const void* StoredEntry(void*, unsigned id, unsigned* count) {
+    const WCHAR* units = 0;
+    const int length = LoadStringW(SetupState.Instance, id, (LPWSTR)&units, 0);
+    *count = length > 0 && units != 0 ? (unsigned)length : 0;
+    return units;
+}
+
+// The checksums cover the payloads, and this covers the names: one bit off in a file name
+// would install the file under another name and report success.
+static void VerifyManifest() {
+    DWORD listSize = 0;
+    const void* list = FindChecksumList(&listSize);
+    unsigned files = 0;
+    const unsigned crc = ManifestChecksum(StoredEntry, 0, &files);
+    if (list == 0 || !ManifestMatchesChecksum(list, listSize, files, crc)) FailWithMessage(IDS_SETUP_DAMAGED, 0);
+}
 
 void LoadPackageNames() {
     // The main program is looked for only once the product name is known to be there. Its
@@ -13,6 +34,7 @@ void LoadPackageNames() {
         LoadText(IDS_MAIN_EXE, SetupState.MessageBuffer, sizeof SetupState.MessageBuffer) == 0 ||
         !CopyText(SetupState.MainExeName, sizeof SetupState.MainExeName, SetupState.MessageBuffer))
         FailWithMessage(IDS_SETUP_DAMAGED, 0);
+    VerifyManifest();
 }
 
 void ReadManifestList(unsigned firstId, char* buffer, unsigned capacity, EntryHandler use,

@@ -30,6 +30,7 @@
 #define IDS_CANNOT_WRITE 210
 #define IDS_FILE_MISSING 211
 #define IDS_CANNOT_LAUNCH 212
+#define IDS_UNCLOSED_QUOTE 213
 
 // Every dialog: no system menu (so no close button), no default push button. In the Windows
 // names: the resource scripts take their values from windows.h, the builder, which writes the

@@ -123,8 +123,43 @@ unsigned Crc32c(unsigned crc, const void* bytes, unsigned size) {
     return Crc32cInstructionAvailable() ? Crc32cByInstruction(crc, bytes, size) : Crc32cByTable(crc, bytes, size);
 }
 
+static unsigned AddManifestEntry(unsigned crc, const void* units, unsigned count) {
+    const unsigned char length[2] = {(unsigned char)count, (unsigned char)(count >> 8)};
+    crc = Crc32c(crc, length, sizeof length);
+    return count == 0 ? crc : Crc32c(crc, units, 2 * count);
+}
+
+// Adds the entries of the list from firstId to its first absent one; returns how many it had.
+static unsigned AddManifestList(unsigned* crc, ManifestEntryReader read, void* context, unsigned firstId) {
+    for (unsigned id = firstId;; ++id) {
+        unsigned count = 0;
+        const void* units = read(context, id, &count);
+        *crc = AddManifestEntry(*crc, units, count);
+        if (count == 0) return id - firstId;
+    }
+}
+
+unsigned ManifestChecksum(ManifestEntryReader read, void* context, unsigned* fileCount) {
+    static const unsigned kNamed[] = {IDS_PRODUCT_NAME, IDS_MAIN_EXE, IDS_NOTICE, IDS_UNATTENDED};
+    unsigned crc = 0;
+    for (unsigned id : kNamed) {
+        unsigned count = 0;
+        const void* units = read(context, id, &count);
+        crc = AddManifestEntry(crc, units, count);
+    }
+    AddManifestList(&crc, read, context, IDS_FIRST_SUBFOLDER);
+    *fileCount = AddManifestList(&crc, read, context, IDS_FIRST_FILE);
+    return crc;
+}
+
 bool ChecksumListHolds(unsigned listSize, unsigned fileCount) {
-    return listSize % SETUP_CHECKSUM_SIZE == 0 && listSize / SETUP_CHECKSUM_SIZE == fileCount;
+    return listSize % SETUP_CHECKSUM_SIZE == 0 && listSize / SETUP_CHECKSUM_SIZE == fileCount + 1;
+}
+
+bool ManifestMatchesChecksum(const void* list, unsigned listSize, unsigned fileCount, unsigned crc) {
+    if (!ChecksumListHolds(listSize, fileCount)) return false;
+    const unsigned char* entry = static_cast<const unsigned char*>(list) + SETUP_CHECKSUM_SIZE * fileCount;
+    return LoadLittle32(entry) == crc;
 }
 
 bool PayloadMatchesChecksum(const void* list, unsigned listSize, unsigned index, const void* payload,

@@ -15,9 +15,21 @@ unsigned Crc32cByTable(unsigned crc, const void* bytes, unsigned size);
 // Only where Crc32cInstructionAvailable() is true.
 unsigned Crc32cByInstruction(unsigned crc, const void* bytes, unsigned size);
 
+// The manifest's checksum: the CRC-32C of every string-table entry of the manifest the stub
+// reads, in the order it reads them: IDS_PRODUCT_NAME, IDS_MAIN_EXE, IDS_NOTICE,
+// IDS_UNATTENDED, then the subfolders and then the files, each list up to and including its
+// first absent entry. Each entry counts as its length in UTF-16 units (two bytes,
+// little-endian) followed by its units as stored. read gives an entry's units where they
+// lie and their count (0: absent). fileCount gets the number of listed files.
+typedef const void* (*ManifestEntryReader)(void* context, unsigned id, unsigned* count);
+unsigned ManifestChecksum(ManifestEntryReader read, void* context, unsigned* fileCount);
+
 // The checksum list (package_format.h): entry i is the CRC-32C of the payload of the list's
-// file i. The list is whole when it holds an entry for every listed file and no more.
+// file i, and the entry after the last file's is the manifest's. The list is whole when it
+// holds exactly these.
 bool ChecksumListHolds(unsigned listSize, unsigned fileCount);
+// False when the list is not whole or its manifest entry is not crc.
+bool ManifestMatchesChecksum(const void* list, unsigned listSize, unsigned fileCount, unsigned crc);
 // False when the list has no entry index, or the entry is not the payload's CRC-32C.
 bool PayloadMatchesChecksum(const void* list, unsigned listSize, unsigned index, const void* payload,
                             unsigned payloadSize);

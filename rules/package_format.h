@@ -12,7 +12,7 @@
  *   - one payload per listed file, of type SETUP_PAYLOAD_TYPE, named by MapResourceName of
  *     the entry, fully upper-cased (the lookup upper-cases every letter of the name it is
  *     given, and reads a name starting with '#' as a number);
- *   - the checksum list of the payloads (SETUP_CHECKSUMS_ID below);
+ *   - the checksum list of the payloads and the manifest (SETUP_CHECKSUMS_ID below);
  *   - the welcome dialog and the version block of the package, and the resources every
  *     package shares (messages, the other dialogs, the icon);
  *   - the application manifest (XML the builder writes, not the string-table manifest above),
@@ -95,8 +95,9 @@
 /* The checksum list: one resource of SETUP_CHECKSUMS_TYPE under the number SETUP_CHECKSUMS_ID
    (payloads are named, so no payload can be it). It holds SETUP_CHECKSUM_SIZE bytes per listed
    file, the CRC-32C of the file's payload, little-endian, in the order of the file list: the
-   entry at byte SETUP_CHECKSUM_SIZE * i belongs to IDS_FIRST_FILE + i. Nothing else: a list
-   of another size, or none, makes the package damaged. */
+   entry at byte SETUP_CHECKSUM_SIZE * i belongs to IDS_FIRST_FILE + i. One more entry follows
+   the last file's: the CRC-32C of the manifest's entries (ManifestChecksum in checksum.h).
+   Nothing else: a list of another size, or none, makes the package damaged. */
 #define SETUP_CHECKSUMS_TYPE SETUP_PAYLOAD_TYPE
 #define SETUP_CHECKSUMS_ID 1
 #define SETUP_CHECKSUM_SIZE 4

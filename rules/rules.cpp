@@ -18,9 +18,36 @@ bool MapResourceName(const char* fileName, char* out, unsigned capacity) {
     return whole;
 }
 
-bool ShouldNameFile(bool anyNamed, unsigned namedTick, unsigned nowTick, unsigned size) {
-    // Unsigned subtraction: the interval comes out right when the count wrapped in between.
-    return !anyNamed || size >= kNameAlwaysBytes || nowTick - namedTick >= kNameIntervalMs;
+bool FormatPartialName(char* out, unsigned capacity, const char* target, unsigned seed, unsigned attempt) {
+    static const char kHex[] = "0123456789abcdef";
+    const unsigned value = (seed * kPartialTries + attempt) & 0xFFF;
+    const char suffix[kPartialSuffixLength + 1] = {'~', kHex[value >> 8], kHex[(value >> 4) & 15], kHex[value & 15], 0};
+    return FormatText(out, capacity, "%s%s", target, suffix);
+}
+
+// Where the folders below a path's root begin: behind "X:\" or "\\server\share\"; 0 for
+// any other path, whose levels are all its own.
+static unsigned FolderRootLength(const char* path) {
+    if (path[0] != 0 && path[1] == ':' && path[2] == '\\') return 3;
+    if (path[0] != '\\' || path[1] != '\\') return 0;
+    unsigned at = 2, separators = 0;
+    for (; path[at] != 0; ++at)
+        if (path[at] == '\\' && ++separators == 2) return at + 1;
+    return at;
+}
+
+void ForEachFolderLevel(char* path, FolderLevelHandler use, void* context) {
+    const unsigned root = FolderRootLength(path);
+    if (path[root] == 0) return;
+    for (unsigned at = root;; ++at) {
+        const char c = path[at];
+        if ((c == '\\' || c == 0) && at > 0 && path[at - 1] != '\\') {
+            path[at] = 0;
+            use(context, path);
+            path[at] = c;
+        }
+        if (c == 0) return;
+    }
 }
 
 void CutAfterLastSeparator(char* path) {

@@ -6,21 +6,21 @@
 // Letter case is kept; the resource lookup ignores it. False when out had to cut the name.
 bool MapResourceName(const char* fileName, char* out, unsigned capacity);
 
-// A file is written beside its target under the target's name plus this, and renamed over
-// the target only once it is whole. The builder refuses any entry with a name ending in it
-// (in any letter case), so it never names a file or folder of the package. Four characters:
-// a target of 255 still fits with it in MAX_PATH, the ANSI file functions' limit.
-const char kPartialSuffix[] = "~new";
+// A file in the way is replaced through a new file beside it, renamed over the target only
+// once it is whole. That file's name is the target's plus "~" and three hex digits, which
+// vary with seed (the process) and attempt; each attempt makes its file new, so a name that
+// is already there (a user's file, a link, a folder, a file left by an install that was cut
+// off) is never opened and stays as it was. Four characters, as few as a target of 255 needs
+// to stay within MAX_PATH, the ANSI file functions' limit. False when out cannot hold it.
+const unsigned kPartialTries = 16;
+const unsigned kPartialSuffixLength = 4;
+bool FormatPartialName(char* out, unsigned capacity, const char* target, unsigned seed, unsigned attempt);
 
-// The progress line names a file before it is written when the line would otherwise go
-// unread: for the first file, for one large enough that its write may take a while, and
-// otherwise at most every kNameIntervalMs. Setting the text costs a repaint per file (under
-// Wine about a third of a millisecond, more than writing a 4 KiB file), while nobody reads
-// twenty names a second. A file that fails is named anyway, before its message.
-// The ticks are the system's 32-bit millisecond count, which wraps after 49.7 days.
-const unsigned kNameIntervalMs = 50;
-const unsigned kNameAlwaysBytes = 64 * 1024;
-bool ShouldNameFile(bool anyNamed, unsigned namedTick, unsigned nowTick, unsigned size);
+// The folders a path of folders passes through below its root, shortest first: for
+// "C:\A\B\" use gets "C:\A", then "C:\A\B"; for "\\server\share\A\", "\\server\share\A".
+// Each is handed over as path itself, ended in place for the call and restored after it.
+typedef void (*FolderLevelHandler)(void* context, char* folder);
+void ForEachFolderLevel(char* path, FolderLevelHandler use, void* context);
 
 // Ends the path right after its last backslash or colon; empty when it has neither.
 void CutAfterLastSeparator(char* path);

@@ -18,12 +18,21 @@ const char* AfterName(const char* text, const char* name) {
 }
 
 // An argument ends at the first blank outside double quotes: quoted text of an unknown
-// argument ("/X="a /S"") is not read as switches of its own.
-const char* ArgumentEnd(const char* p) {
+// argument ("/X="a /S"") is not read as switches of its own. *unclosed is set when the text
+// ends inside quotes.
+const char* ArgumentEnd(const char* p, bool* unclosed) {
     bool quoted = false;
     for (; *p != 0 && (quoted || !IsBlank(*p)); ++p)
         if (*p == '"') quoted = !quoted;
+    if (quoted) *unclosed = true;
     return p;
+}
+
+bool HoldsOddQuotes(const char* begin, const char* end) {
+    bool odd = false;
+    for (; begin < end; ++begin)
+        if (*begin == '"') odd = !odd;
+    return odd;
 }
 
 // Copies [begin, end) without one pair of surrounding quotes. A value that does not fit
@@ -62,28 +71,34 @@ const char* SkipProgramName(const char* commandLine) {
 
 void ReadSetupOptions(const char* arguments, SetupOptions* options) {
     options->mode = kSetupAsks;
-    options->folderGiven = options->folderCut = options->logCut = false;
+    options->unclosedQuote = options->folderGiven = options->folderCut = options->logCut = false;
     options->folder[0] = 0;
     options->logPath[0] = 0;
     for (const char* p = arguments;;) {
         while (IsBlank(*p)) ++p;
         if (*p == 0) return;
-        const char* end = ArgumentEnd(p);
+        const char* end = ArgumentEnd(p, &options->unclosedQuote);
+        // A switch quoted as a whole is read without its quotes.
+        const bool wrapped = end - p >= 2 && p[0] == '"' && end[-1] == '"';
+        const char* name = wrapped ? p + 1 : p;
+        const char* nameEnd = wrapped ? end - 1 : end;
         const char* value = 0;
-        if ((value = AfterName(p, "/D=")) != 0) {
+        if ((value = AfterName(name, "/D=")) != 0) {
             // Folders have spaces, and installers take /D= unquoted: it runs to the end.
             const char* last = value + TextLength(value);
             while (last > value && IsBlank(last[-1])) --last;
+            if (name != p && last > value && last[-1] == '"') --last;
+            if (HoldsOddQuotes(value, last)) options->unclosedQuote = true;
             options->folderGiven = true;
             options->folderCut = !CopyValue(value, last, options->folder, sizeof options->folder);
             return;
         }
-        if (end == p + 2 && AfterName(p, "/S") != 0) {
+        if (nameEnd == name + 2 && AfterName(name, "/S") != 0) {
             options->mode = kSetupSilent;
-        } else if (end == p + 2 && AfterName(p, "/P") != 0) {
+        } else if (nameEnd == name + 2 && AfterName(name, "/P") != 0) {
             options->mode = kSetupSilentWithProgress;
-        } else if ((value = AfterName(p, "/LOG=")) != 0) {
-            options->logCut = !CopyValue(value, end, options->logPath, sizeof options->logPath);
+        } else if ((value = AfterName(name, "/LOG=")) != 0) {
+            options->logCut = !CopyValue(value, nameEnd, options->logPath, sizeof options->logPath);
         }
         p = end;
     }

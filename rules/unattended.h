@@ -12,6 +12,7 @@ enum SetupMode {
 
 struct SetupOptions {
     SetupMode mode;
+    bool unclosedQuote;                     // a double quote opened and never closed
     bool folderGiven;                       // /D= was there
     bool folderCut;                         // its value did not fit: folder is then empty
     char folder[SETUP_FOLDER_CAPACITY];     // /D='s value, one pair of surrounding quotes removed
@@ -26,7 +27,10 @@ const char* SkipProgramName(const char* commandLine);
 // wins, and /S and /P are one setting. Unknown ones are passed over, blanks inside their
 // double quotes included. /LOG=FILE takes one argument ("..." for a path with spaces).
 // /D=FOLDER takes the rest of the line, so it comes last; trailing blanks are dropped. A
-// value is never cut: one that does not fit is reported and left empty.
+// switch in one pair of quotes as a whole ("/S", "/D=C:\a b") is the switch: deployment tools
+// quote what they pass. A value is never cut: one that does not fit is reported and left
+// empty. A quote that is never closed is reported (unclosedQuote): what it swallowed, a /D=
+// or a /S, would otherwise be silently lost.
 void ReadSetupOptions(const char* arguments, SetupOptions* options);
 
 // X:\... or \\server\share...: the only folders an unattended run installs into, since a

@@ -53,10 +53,7 @@ static void SettleFolderUnattended() {
         if (g_options.folderCut || !IsAbsoluteFolder(g_options.folder) ||
             !CopyText(SetupState.InstallDir, sizeof SetupState.InstallDir, g_options.folder))
             FailWithMessage(IDS_CANNOT_CREATE_FOLDER, 0);
-    } else if (!FindPreviousInstall() || !IsAbsoluteFolder(SetupState.InstallDir)) {
-        // An App Paths value without an absolute folder (a bare file name, "bin\App.exe",
-        // "C:App.exe") would put the files in the current folder or a drive's root, with
-        // nobody there to see it: it counts as no earlier installation.
+    } else if (!FindPreviousInstall()) {
         ProposeDefaultFolder();
     }
 }
@@ -82,7 +79,9 @@ static int RunSetup() {
         FailWithMessage(IDS_CANNOT_CREATE_FOLDER, 0);
 
     HCURSOR previousCursor = asks ? SetCursor(LoadCursorA(0, IDC_WAIT)) : 0;
-    CreateInstallFolders();
+    // An administrator's /D= names a folder that may be several levels deep; the folder the
+    // user settles is one level below a folder that exists.
+    CreateInstallFolders(!asks && g_options.folderGiven);
     if (g_options.mode == kSetupSilent) InstallFiles(0);
     else if (ShowDialog(IDD_PROGRESS, ProgressDlgProc) == -1) FailSetup("Error: DialogBox() failed", 0);
     // An unattended run starts nothing and has nobody to pause for.
