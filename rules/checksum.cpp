@@ -130,13 +130,16 @@ static unsigned AddManifestEntry(unsigned crc, const void* units, unsigned count
 }
 
 // Adds the entries of the list from firstId to its first absent one; returns how many it had.
+// String ids end at SETUP_LAST_STRING_ID, and so does every list.
 static unsigned AddManifestList(unsigned* crc, ManifestEntryReader read, void* context, unsigned firstId) {
-    for (unsigned id = firstId;; ++id) {
+    unsigned id = firstId;
+    for (; id <= SETUP_LAST_STRING_ID; ++id) {
         unsigned count = 0;
         const void* units = read(context, id, &count);
         *crc = AddManifestEntry(*crc, units, count);
-        if (count == 0) return id - firstId;
+        if (count == 0) break;
     }
+    return id - firstId;
 }
 
 unsigned ManifestChecksum(ManifestEntryReader read, void* context, unsigned* fileCount) {

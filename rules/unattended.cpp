@@ -77,7 +77,9 @@ void ReadSetupOptions(const char* arguments, SetupOptions* options) {
     for (const char* p = arguments;;) {
         while (IsBlank(*p)) ++p;
         if (*p == 0) return;
-        const char* end = ArgumentEnd(p, &options->unclosedQuote);
+        bool unclosed = false;
+        const char* end = ArgumentEnd(p, &unclosed);
+        options->unclosedQuote |= unclosed;
         // A switch quoted as a whole is read without its quotes.
         const bool wrapped = end - p >= 2 && p[0] == '"' && end[-1] == '"';
         const char* name = wrapped ? p + 1 : p;
@@ -97,7 +99,7 @@ void ReadSetupOptions(const char* arguments, SetupOptions* options) {
             options->mode = kSetupSilent;
         } else if (nameEnd == name + 2 && AfterName(name, "/P") != 0) {
             options->mode = kSetupSilentWithProgress;
-        } else if ((value = AfterName(name, "/LOG=")) != 0) {
+        } else if ((value = AfterName(name, "/LOG=")) != 0 && !unclosed) {
             options->logCut = !CopyValue(value, nameEnd, options->logPath, sizeof options->logPath);
         }
         p = end;

@@ -1,5 +1,6 @@
 // libFuzzer target: the stub's pure rules and bounded helpers on arbitrary bytes, under ASan/UBSan.
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +26,27 @@ unsigned LoadNothingAfterThree(unsigned id, char* buffer, unsigned capacity) {
     return CopyText(buffer, capacity, id < 3 ? "entry" : ""), id < 3 ? 5 : 0;
 }
 void CountEntry(void*, char*) { ++g_entries; }
+
+// Entries of a string table cut out of the fuzzer's bytes: entry id starts at a byte chosen
+// by the id, with a length taken from the bytes, never past their end.
+const void* ReadBytes(void* context, unsigned id, unsigned* count) {
+    const std::vector<unsigned char>& bytes = *static_cast<const std::vector<unsigned char>*>(context);
+    *count = 0;
+    // Lists of a few entries at most, so a run stays short.
+    if (bytes.size() < 2 || id % 1000 > 8) return nullptr;
+    const size_t at = (id * 7u) % bytes.size();
+    const size_t units = (bytes.size() - at) / 2;
+    *count = unsigned(std::min<size_t>(bytes[at] % 5, units));
+    return bytes.data() + at;
+}
+
+size_t g_levels;
+const char* g_whole;
+void CheckLevel(void*, char* folder) {
+    const size_t length = std::strlen(folder);
+    if (length <= g_levels || std::strncmp(folder, g_whole, length) != 0) __builtin_trap();
+    g_levels = length;
+}
 
 }  // namespace
 
@@ -73,7 +95,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!PayloadMatchesChecksum(list.data(), length, entries - 1, data, cut)) __builtin_trap();
     }
     if (PayloadMatchesChecksum(list.data(), length, entries, data, size)) __builtin_trap();
-    if (ChecksumListHolds(length, entries) != (length % SETUP_CHECKSUM_SIZE == 0)) __builtin_trap();
+    if (entries > 0 && ChecksumListHolds(length, entries - 1) != (length % SETUP_CHECKSUM_SIZE == 0)) __builtin_trap();
+    // The manifest's entries cut out of the bytes: any reading gives a checksum, and the
+    // list's last entry matches it only where it was stored.
+    unsigned files = 0;
+    const unsigned manifest = ManifestChecksum(ReadBytes, &list, &files);
+    if (length % SETUP_CHECKSUM_SIZE == 0 && files + 1 == entries) {
+        StoreChecksum(list.data(), files, manifest);
+        if (!ManifestMatchesChecksum(list.data(), length, files, manifest)) __builtin_trap();
+    }
+    }
+    {
+    // Every level of any path is a piece of its front, longer each time, and the path is put
+    // back whole; a partial name is the target and its suffix, or reported as not fitting.
+    std::vector<char> tree(text);
+    g_levels = 0;
+    g_whole = source;
+    ForEachFolderLevel(tree.data(), CheckLevel, nullptr);
+    if (std::strcmp(tree.data(), source) != 0) __builtin_trap();
+    std::vector<char> partial(capacity ? capacity : 1);
+    const bool fits = FormatPartialName(partial.data(), capacity, source, unsigned(size), data[0]);
+    if (capacity && fits != (std::strlen(source) + kPartialSuffixLength < capacity)) __builtin_trap();
+    if (fits && std::strncmp(partial.data(), source, std::strlen(source)) != 0) __builtin_trap();
     }
     {
     // The command line as the installer reads it: every value whole or reported, never cut.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -101,17 +102,103 @@ TEST(Crc32c, TheInstructionAndTheTableAgree) {
             << "length " << length;
 }
 
-TEST(ChecksumList, HoldsExactlyOneEntryPerListedFile) {
+TEST(ChecksumList, HoldsExactlyOneEntryPerListedFileAndTheManifests) {
     const struct {
         unsigned listSize, files;
         bool whole;
     } cases[] = {
-        {0, 0, true}, {SETUP_CHECKSUM_SIZE, 1, true}, {5 * SETUP_CHECKSUM_SIZE, 5, true},
-        {SETUP_CHECKSUM_SIZE, 0, false}, {SETUP_CHECKSUM_SIZE, 2, false}, {0, 1, false},
-        {SETUP_CHECKSUM_SIZE + 1, 1, false}, {2 * SETUP_CHECKSUM_SIZE - 1, 1, false},
+        {SETUP_CHECKSUM_SIZE, 0, true}, {2 * SETUP_CHECKSUM_SIZE, 1, true}, {6 * SETUP_CHECKSUM_SIZE, 5, true},
+        {0, 0, false}, {SETUP_CHECKSUM_SIZE, 1, false}, {3 * SETUP_CHECKSUM_SIZE, 1, false},
+        {5 * SETUP_CHECKSUM_SIZE, 5, false}, {2 * SETUP_CHECKSUM_SIZE + 1, 1, false},
+        {3 * SETUP_CHECKSUM_SIZE - 1, 2, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ChecksumListHolds(c.listSize, c.files), c.whole) << c.listSize << " bytes, " << c.files << " files";
+}
+
+// A string table as the reader sees it: id to UTF-16 units.
+using Table = std::map<unsigned, std::u16string>;
+
+const void* ReadTable(void* context, unsigned id, unsigned* count) {
+    const Table& table = *static_cast<const Table*>(context);
+    auto found = table.find(id);
+    *count = found == table.end() ? 0 : unsigned(found->second.size());
+    return found == table.end() ? nullptr : found->second.data();
+}
+
+unsigned ChecksumOf(const Table& table, unsigned* files) {
+    return ManifestChecksum(ReadTable, const_cast<Table*>(&table), files);
+}
+
+TEST(ManifestChecksum, CoversEveryEntryTheInstallerReadsAndNothingElse) {
+    const Table package = {
+        {IDS_PRODUCT_NAME, u"Orvanta"}, {IDS_MAIN_EXE, u"Orvanta.exe"}, {IDS_NOTICE, u"Accept\n"},
+        {IDS_FIRST_SUBFOLDER, u"Data"}, {IDS_FIRST_FILE, u"Orvanta.exe"}, {IDS_FIRST_FILE + 1, u"Data\\data.bin"},
+    };
+    unsigned files = 99;
+    const unsigned crc = ChecksumOf(package, &files);
+    EXPECT_EQ(files, 2u);
+
+    // Each change the installer would act on changes the checksum.
+    const struct {
+        const char* what;
+        unsigned id;
+        std::u16string text;  // empty: the entry removed
+    } changes[] = {
+        {"one letter of a file name", IDS_FIRST_FILE + 1, u"Data\\data,bin"},
+        {"the product name", IDS_PRODUCT_NAME, u"Orvantb"},
+        {"the main program", IDS_MAIN_EXE, u"Orvanta.exf"},
+        {"the notice", IDS_NOTICE, u"Accept!\n"},
+        {"a folder", IDS_FIRST_SUBFOLDER, u"Dat"},
+        {"a file added behind the list", IDS_FIRST_FILE + 2, u"more.txt"},
+        {"a folder added behind the list", IDS_FIRST_SUBFOLDER + 1, u"More"},
+        {"the unattended entry", IDS_UNATTENDED, u"1"},
+        {"the notice removed", IDS_NOTICE, u""},
+        {"a file removed", IDS_FIRST_FILE + 1, u""},
+    };
+    for (const auto& c : changes) {
+        Table changed = package;
+        if (c.text.empty()) changed.erase(c.id);
+        else changed[c.id] = c.text;
+        unsigned ignored = 0;
+        EXPECT_NE(ChecksumOf(changed, &ignored), crc) << c.what;
+    }
+    // Where one entry ends and the next begins counts, not only the units.
+    Table moved = package;
+    moved[IDS_PRODUCT_NAME] = u"Orvanta.";
+    moved[IDS_MAIN_EXE] = u"exe";
+    unsigned ignored = 0;
+    EXPECT_NE(ChecksumOf(moved, &ignored), crc);
+
+    // What the installer never reads does not count: behind a gap, and outside the manifest.
+    Table unread = package;
+    unread[IDS_FIRST_FILE + 3] = u"behind the gap";
+    unread[IDS_FIRST_SUBFOLDER + 2] = u"behind the gap";
+    unread[200] = u"a message";
+    EXPECT_EQ(ChecksumOf(unread, &files), crc);
+    EXPECT_EQ(files, 2u);
+}
+
+const void* ReadEndless(void*, unsigned, unsigned* count) {
+    static const char16_t kName[] = u"x";
+    *count = 1;
+    return kName;
+}
+
+TEST(ManifestChecksum, AListEndsWithTheLastStringIdEvenWithoutAnAbsentEntry) {
+    unsigned files = 0;
+    ManifestChecksum(ReadEndless, nullptr, &files);
+    EXPECT_EQ(files, unsigned(SETUP_LAST_STRING_ID - IDS_FIRST_FILE + 1));
+}
+
+TEST(ManifestChecksum, IsTheEntryAfterTheLastFilesInAWholeList) {
+    uint8_t list[3 * SETUP_CHECKSUM_SIZE] = {};
+    StoreChecksum(list, 2, 0xCAFEF00Du);
+    EXPECT_TRUE(ManifestMatchesChecksum(list, sizeof list, 2, 0xCAFEF00Du));
+    EXPECT_FALSE(ManifestMatchesChecksum(list, sizeof list, 2, 0xCAFEF00Eu));
+    EXPECT_FALSE(ManifestMatchesChecksum(list, sizeof list, 1, 0xCAFEF00Du)) << "a list too long";
+    EXPECT_FALSE(ManifestMatchesChecksum(list, sizeof list, 3, 0xCAFEF00Du)) << "a list too short";
+    EXPECT_FALSE(ManifestMatchesChecksum(list, 0, 0, 0)) << "an empty list";
 }
 
 TEST(ChecksumList, EachEntryMatchesItsOwnPayloadOnly) {

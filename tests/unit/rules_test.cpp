@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,26 +42,61 @@ TEST(MapResourceName, ReportsANameThatDoesNotFit) {
     EXPECT_EQ(std::strlen(out), 255u);
 }
 
-TEST(ShouldNameFile, NamesTheFirstLargeAndDueFilesOnly) {
-    const unsigned small = kNameAlwaysBytes - 1;
-    struct Case {
-        bool anyNamed;
-        unsigned namedTick, nowTick, size;
-        bool named;
-        const char* why;
+TEST(FormatPartialName, EveryAttemptOfARunGetsANameOfItsOwnBesideTheTarget) {
+    for (unsigned seed : {0u, 1u, 0x1234u, 0xFFFFFFFFu}) {
+        std::set<std::string> names;
+        for (unsigned attempt = 0; attempt < kPartialTries; ++attempt) {
+            char out[64];
+            ASSERT_TRUE(FormatPartialName(out, sizeof out, "C:\\App\\Readme.txt", seed, attempt));
+            const std::string name = out;
+            ASSERT_EQ(name.size(), std::strlen("C:\\App\\Readme.txt") + kPartialSuffixLength) << name;
+            EXPECT_EQ(name.rfind("C:\\App\\Readme.txt~", 0), 0u) << name;
+            EXPECT_EQ(name.find_first_not_of("0123456789abcdef", name.size() - 3), std::string::npos) << name;
+            names.insert(name);
+        }
+        EXPECT_EQ(names.size(), size_t(kPartialTries)) << "seed " << seed;
+    }
+    // Runs of other processes start elsewhere.
+    char a[64], b[64];
+    FormatPartialName(a, sizeof a, "x", 1, 0);
+    FormatPartialName(b, sizeof b, "x", 2, 0);
+    EXPECT_STRNE(a, b);
+}
+
+TEST(FormatPartialName, ATargetOf255StaysWithinMaxPathAndOneMoreCannotBeHeld) {
+    const std::string target(255, 't');
+    char out[256 + kPartialSuffixLength];
+    EXPECT_TRUE(FormatPartialName(out, sizeof out, target.c_str(), 7, 3));
+    EXPECT_EQ(std::strlen(out), 259u) << "MAX_PATH less its terminator";
+    EXPECT_FALSE(FormatPartialName(out, sizeof out - 1, target.c_str(), 7, 3));
+}
+
+void CollectLevel(void* context, char* folder) { static_cast<std::vector<std::string>*>(context)->push_back(folder); }
+
+TEST(ForEachFolderLevel, NamesEveryFolderBelowTheRootShortestFirst) {
+    const struct {
+        const char* path;
+        std::vector<std::string> levels;
     } cases[] = {
-        {false, 0, 0, 0, true, "the first file, even empty"},
-        {false, 5000, 5001, small, true, "the first file, whatever the ticks"},
-        {true, 1000, 1000, small, false, "a small file right after a named one"},
-        {true, 1000, 1000 + kNameIntervalMs - 1, small, false, "just before the interval"},
-        {true, 1000, 1000 + kNameIntervalMs, small, true, "the interval has passed"},
-        {true, 1000, 1000, kNameAlwaysBytes, true, "a large file at once"},
-        {true, 1000, 1001, 0xFFFFFFFFu, true, "the largest size"},
-        {true, 0xFFFFFFF0u, 0xFFFFFFF0u + kNameIntervalMs, small, true, "the count wrapped: due"},
-        {true, 0xFFFFFFF0u, 5, small, false, "the count wrapped: 21 ms, not due"},
+        {"C:\\Tools\\Orvanta\\", {"C:\\Tools", "C:\\Tools\\Orvanta"}},
+        {"C:\\Tools\\Orvanta", {"C:\\Tools", "C:\\Tools\\Orvanta"}},
+        {"d:\\a\\b\\c\\", {"d:\\a", "d:\\a\\b", "d:\\a\\b\\c"}},
+        {"C:\\", {}},
+        {"\\\\server\\share\\", {}},
+        {"\\\\server\\share", {}},
+        {"\\\\server\\share\\App\\Sub\\", {"\\\\server\\share\\App", "\\\\server\\share\\App\\Sub"}},
+        // Doubled backslashes name no folder of their own.
+        {"C:\\a\\\\b\\", {"C:\\a", "C:\\a\\\\b"}},
+        {"", {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ShouldNameFile(c.anyNamed, c.namedTick, c.nowTick, c.size), c.named) << c.why;
+    for (const auto& c : cases) {
+        char path[64];
+        std::strcpy(path, c.path);
+        std::vector<std::string> levels;
+        ForEachFolderLevel(path, CollectLevel, &levels);
+        EXPECT_EQ(levels, c.levels) << c.path;
+        EXPECT_STREQ(path, c.path) << "the path is put back";
+    }
 }
 
 TEST(CutAfterLastSeparator, KeepsTheFolderPart) {

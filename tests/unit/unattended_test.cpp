@@ -29,6 +29,7 @@ struct OptionsCase {
     const char* folder;  // nullptr: no /D=
     bool folderCut;
     const char* log;
+    bool unclosed = false;  // a quote is never closed
 };
 
 std::string FolderOf(const SetupOptions& o) { return o.folderGiven ? o.folder : "(none)"; }
@@ -49,7 +50,13 @@ TEST(ReadSetupOptions, ReadsEachSwitchInAnyCaseAndPassesOverTheRest) {
         {"/VERYSILENT /x /S /NORESTART", kSetupSilent, nullptr, false, ""},
         // A quoted part is one argument, blanks and all.
         {"/X=\"a /S b\"", kSetupAsks, nullptr, false, ""},
-        {"\"/S\"", kSetupAsks, nullptr, false, ""},
+        // A switch quoted as a whole, as deployment tools pass them, is the switch.
+        {"\"/S\"", kSetupSilent, nullptr, false, ""},
+        {"\"/p\" /x", kSetupSilentWithProgress, nullptr, false, ""},
+        {"\"/S /P\"", kSetupAsks, nullptr, false, ""},
+        {"\"/LOG=C:\\My Logs\\a.log\" \"/S\"", kSetupSilent, nullptr, false, "C:\\My Logs\\a.log"},
+        {"\"/S\" \"/D=C:\\Some Place\\App\"", kSetupSilent, "C:\\Some Place\\App", false, ""},
+        {"\"\"", kSetupAsks, nullptr, false, ""},
         {"/D=C:\\App", kSetupAsks, "C:\\App", false, ""},
         {"/S /D=C:\\Some Place\\App", kSetupSilent, "C:\\Some Place\\App", false, ""},
         {"/S /D=\"C:\\Some Place\\App\"", kSetupSilent, "C:\\Some Place\\App", false, ""},
@@ -58,7 +65,6 @@ TEST(ReadSetupOptions, ReadsEachSwitchInAnyCaseAndPassesOverTheRest) {
         {"/D=C:\\x /S /LOG=l.txt", kSetupAsks, "C:\\x /S /LOG=l.txt", false, ""},
         {"/D=\"\"\"C:\\x\"\"\"", kSetupAsks, "\"\"C:\\x\"\"", false, ""},
         {"/D=", kSetupAsks, "", false, ""},
-        {"/D=\"", kSetupAsks, "\"", false, ""},
         {"/D= C:\\x", kSetupAsks, " C:\\x", false, ""},
         {"/S x/D=C:\\x", kSetupSilent, nullptr, false, ""},
         {"/LOG=C:\\setup.log /S", kSetupSilent, nullptr, false, "C:\\setup.log"},
@@ -67,6 +73,14 @@ TEST(ReadSetupOptions, ReadsEachSwitchInAnyCaseAndPassesOverTheRest) {
         {"/LOG=first.log /LOG=", kSetupAsks, nullptr, false, ""},
         {"/LOG=a.log /D=C:\\x", kSetupAsks, "C:\\x", false, "a.log"},
         {"/LOG", kSetupAsks, nullptr, false, ""},
+        // A quote never closed swallows what follows it: reported, whatever it swallowed.
+        {"/S /LOG=\"C:\\a b.txt /D=C:\\App", kSetupSilent, nullptr, false, "", true},
+        {"/D=\"", kSetupAsks, "\"", false, "", true},
+        {"/D=\"C:\\App", kSetupAsks, "\"C:\\App", false, "", true},
+        {"/D=C:\\A\"pp", kSetupAsks, "C:\\A\"pp", false, "", true},
+        {"\"/S", kSetupAsks, nullptr, false, "", true},
+        {"/X=\"a /S", kSetupAsks, nullptr, false, "", true},
+        {"\"/D=C:\\App", kSetupAsks, nullptr, false, "", true},
     };
     for (const OptionsCase& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -78,6 +92,7 @@ TEST(ReadSetupOptions, ReadsEachSwitchInAnyCaseAndPassesOverTheRest) {
         EXPECT_EQ(o.folderCut, c.folderCut);
         EXPECT_FALSE(o.logCut);
         EXPECT_STREQ(o.logPath, c.log);
+        EXPECT_EQ(o.unclosedQuote, c.unclosed);
     }
 }
 
