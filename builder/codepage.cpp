@@ -1,8 +1,9 @@
-// Code page conversion through iconv, and full Unicode upper-casing of resource names.
+// Code page conversion through iconv, full Unicode upper-casing of resource names, and ASCII lower-casing.
 #include "codepage.h"
 
 #include <iconv.h>
 
+#include <cctype>
 #include <cstdio>
 
 #include <locale.h>
@@ -92,6 +93,11 @@ std::string UpperCase(const std::string& utf8) {
     return Encode(text);
 }
 
+std::string Lower(std::string s) {
+    for (char& c : s) c = (char)std::tolower((unsigned char)c);
+    return s;
+}
+
 std::u16string Utf16(const std::string& utf8) {
     std::u16string out;
     for (char32_t cp : Decode(utf8)) {
@@ -132,4 +138,12 @@ std::string DescribeCharacter(char32_t c) {
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
     return "\"" + Encode(std::u32string(1, c)) + "\" (" + code + ")";
+}
+
+std::string CodePageProblem(const std::string& text, unsigned codePage) {
+    const std::u32string all = CodePoints(text);
+    const size_t bad = FirstUnrepresentable(all, codePage);
+    if (bad == std::u32string::npos) return "";
+    return "holds " + DescribeCharacter(all[bad]) + ", which code page " + std::to_string(codePage) +
+           " cannot represent; replace it or set CodePage";
 }

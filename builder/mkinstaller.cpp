@@ -16,6 +16,7 @@
 
 #include "codepage.h"
 #include "depfile.h"
+#include "description.h"
 #include "ids.h"
 #include "image_writer.h"
 #include "interrupt.h"
