@@ -21,6 +21,7 @@
 #include "image_writer.h"
 #include "interrupt.h"
 #include "package.h"
+#include "process.h"
 #include "sha256.h"
 #include "signing.h"
 #include "text_files.h"

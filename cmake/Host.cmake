@@ -28,7 +28,8 @@ ExternalProject_Add(win32
 find_package(OpenSSL REQUIRED)
 find_package(Threads REQUIRED)
 add_library(image_writer STATIC
-    builder/image_writer.cpp builder/description.cpp builder/windows_names.cpp builder/dialog_fit.cpp
+    builder/image_writer.cpp builder/kit.cpp builder/process.cpp builder/application_manifest.cpp
+    builder/description.cpp builder/windows_names.cpp builder/dialog_fit.cpp
     builder/file_list.cpp builder/read_package.cpp builder/codepage.cpp builder/sha256.cpp builder/pe_resources.cpp
     builder/package_resources.cpp builder/depfile.cpp builder/interrupt.cpp builder/text_files.cpp builder/file_patterns.cpp
     rules/rules.cpp rules/text.cpp rules/checksum.cpp)
