@@ -73,18 +73,6 @@ bool ToCodePage(const std::string& utf8, unsigned codePage, std::string* out) {
     return true;
 }
 
-bool ValidUtf8(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = s[i];
-        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0 || (extra == 1 && c < 0xC2)) return false;
-        ++i;
-        for (int k = 0; k < extra; ++k, ++i)
-            if (i >= s.size() || (s[i] & 0xC0) != 0x80) return false;
-    }
-    return true;
-}
-
 std::string UpperCase(const std::string& utf8) {
     // towupper knows the letters beyond ASCII only under a UTF-8 locale.
     static locale_t utf8Locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", (locale_t)0);

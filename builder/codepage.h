@@ -17,9 +17,6 @@ size_t FirstUnrepresentable(const std::u32string& text, unsigned codePage);
 // A character as a message shows it: "☃" (U+2603).
 std::string DescribeCharacter(char32_t c);
 
-// True when the bytes are well-formed UTF-8.
-bool ValidUtf8(const std::string& text);
-
 // Why the code page cannot hold the text, as the end of a sentence naming it, or "".
 std::string CodePageProblem(const std::string& text, unsigned codePage);
 

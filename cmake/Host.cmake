@@ -40,11 +40,16 @@ set(BUILDER_SOURCES
     ${builder_dir}/sha256.cpp ${builder_dir}/pe_resources.cpp ${builder_dir}/package_resources.cpp
     "${PROJECT_SOURCE_DIR}/rules/rules.cpp" "${PROJECT_SOURCE_DIR}/rules/text.cpp"
     "${PROJECT_SOURCE_DIR}/rules/checksum.cpp")
+# A function of the builder's that is neither static nor declared in a header is one nothing
+# else can call.
+set(BUILDER_WARNINGS -Wmissing-declarations)
 add_library(builder STATIC ${BUILDER_SOURCES})
 # ids.h: the welcome dialog's ids and styles, which the builder writes.
 target_include_directories(builder PUBLIC rules builder resources)
+target_compile_options(builder PRIVATE ${BUILDER_WARNINGS})
 target_link_libraries(builder PUBLIC OpenSSL::Crypto Threads::Threads)
 add_executable(mkinstaller builder/mkinstaller.cpp)
+target_compile_options(mkinstaller PRIVATE ${BUILDER_WARNINGS})
 target_link_libraries(mkinstaller PRIVATE builder)
 set_target_properties(mkinstaller PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 install(TARGETS mkinstaller DESTINATION bin)
