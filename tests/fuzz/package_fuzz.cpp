@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "description.h"
 #include "package.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
