@@ -1,4 +1,4 @@
-// Installers built with the package's resources written by the builder, against the same built with the former script compiled by windres: byte for byte.
+// Installers built with the package's resources written by the builder, against the same built from a resource script compiled by windres: byte for byte.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -122,7 +122,7 @@ TEST(WindresIdentity, EveryPackageTheBuildMakesComesOutTheSame) {
     }
 }
 
-// Texts the former script had to escape, values of odd and even lengths (each pads the version
+// Texts the resource script has to escape, values of odd and even lengths (each pads the version
 // block differently), characters no check limits, lists over several string blocks.
 TEST(WindresIdentity, TextsThatNeedEscapingPaddingOrSeveralBlocksComeOutTheSame) {
     struct Case {

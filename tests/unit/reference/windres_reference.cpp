@@ -1,4 +1,4 @@
-// The builder's former resource path, unchanged but for where it finds its files: the yardstick the written resources are compared with.
+// The reference resource path: a resource script from package.rc.in compiled by windres, the yardstick the written resources are compared with.
 #include "windres_reference.h"
 
 #include <fstream>
