@@ -1,8 +1,9 @@
-// Code page conversion through iconv, and full Unicode upper-casing of resource names.
+// Code page conversion through iconv, full Unicode upper-casing of resource names, and ASCII lower-casing.
 #include "codepage.h"
 
 #include <iconv.h>
 
+#include <cctype>
 #include <cstdio>
 
 #include <locale.h>
@@ -72,24 +73,17 @@ bool ToCodePage(const std::string& utf8, unsigned codePage, std::string* out) {
     return true;
 }
 
-bool ValidUtf8(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = s[i];
-        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0 || (extra == 1 && c < 0xC2)) return false;
-        ++i;
-        for (int k = 0; k < extra; ++k, ++i)
-            if (i >= s.size() || (s[i] & 0xC0) != 0x80) return false;
-    }
-    return true;
-}
-
 std::string UpperCase(const std::string& utf8) {
     // towupper knows the letters beyond ASCII only under a UTF-8 locale.
     static locale_t utf8Locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", (locale_t)0);
     std::u32string text = Decode(utf8);
     for (char32_t& c : text) c = (char32_t)towupper_l((wint_t)c, utf8Locale);
     return Encode(text);
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = (char)std::tolower((unsigned char)c);
+    return s;
 }
 
 std::u16string Utf16(const std::string& utf8) {
@@ -132,4 +126,12 @@ std::string DescribeCharacter(char32_t c) {
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
     return "\"" + Encode(std::u32string(1, c)) + "\" (" + code + ")";
+}
+
+std::string CodePageProblem(const std::string& text, unsigned codePage) {
+    const std::u32string all = CodePoints(text);
+    const size_t bad = FirstUnrepresentable(all, codePage);
+    if (bad == std::u32string::npos) return "";
+    return "holds " + DescribeCharacter(all[bad]) + ", which code page " + std::to_string(codePage) +
+           " cannot represent; replace it or set CodePage";
 }

@@ -17,12 +17,16 @@ size_t FirstUnrepresentable(const std::u32string& text, unsigned codePage);
 // A character as a message shows it: "☃" (U+2603).
 std::string DescribeCharacter(char32_t c);
 
-// True when the bytes are well-formed UTF-8.
-bool ValidUtf8(const std::string& text);
+// Why the code page cannot hold the text, as the end of a sentence naming it, or "".
+std::string CodePageProblem(const std::string& text, unsigned codePage);
 
 // Upper case in the sense of the resource lookup, which upper-cases every letter, not only
 // the ASCII ones.
 std::string UpperCase(const std::string& utf8);
+
+// The ASCII letters in lower case and every other byte as it is: the description's sections,
+// keys and words compare so, and so do the names of Windows' devices.
+std::string Lower(std::string s);
 
 // The same text in UTF-16, the form resource names are stored in, and back.
 std::u16string Utf16(const std::string& utf8);

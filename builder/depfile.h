@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "image_writer.h"
+#include "kit.h"
 #include "package.h"
 
 // The files a package's build reads, as absolute paths: the description, the notice, every

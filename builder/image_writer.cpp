@@ -2,40 +2,19 @@
 #include "image_writer.h"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <sstream>
 
+#include "application_manifest.h"
 #include "checksum.h"
 #include "codepage.h"
 #include "package_format.h"
 #include "package_resources.h"
 
-extern char** environ;
-
 namespace {
-
-bool IsFile(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::string ProgramFolder() {
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return ".";
-    self[n] = 0;
-    std::string path(self);
-    return path.substr(0, path.find_last_of('/'));
-}
 
 const size_t kNoPayload = size_t(-1);
 
@@ -132,147 +111,6 @@ std::string WriteInstaller(const std::string& path, std::vector<uint8_t> image, 
 }
 
 }  // namespace
-
-std::string FindKit(const std::string& given, Kit* kit) {
-    std::vector<std::string> places;
-    if (!given.empty()) {
-        places.push_back(given);
-    } else {
-        const std::string here = ProgramFolder();
-        places.push_back(here + "/share/mkinstaller");
-        places.push_back(here + "/../share/mkinstaller");
-    }
-    for (const std::string& place : places)
-        if (IsFile(place + "/stub.exe")) {
-            kit->dir = place;
-            return "";
-        }
-    return given.empty() ? "the stub's compiled code (stub.exe) was not found beside the program"
-                         : "--kit " + given + " holds no kit (no stub.exe there)";
-}
-
-std::string KitString(const Kit& kit, unsigned id, std::string* text) {
-    const std::string path = kit.dir + "/common-resources.res";
-    std::string bytes;
-    std::vector<ResourceItem> items;
-    if (!ReadWhole(path, &bytes)) return "cannot read " + path;
-    std::string problem = ReadResFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), &items);
-    if (!problem.empty()) return path + ": " + problem;
-    // A string table block holds 16 counted UTF-16 strings, ids (block - 1) * 16 and on.
-    for (const ResourceItem& item : items) {
-        if (item.type.isName || item.type.number != SETUP_STRING_TYPE || item.name.isName || item.name.number != id / 16 + 1)
-            continue;
-        size_t at = 0;
-        for (unsigned index = 0; at + 2 <= item.bytes.size(); ++index) {
-            size_t length = item.bytes[at] | item.bytes[at + 1] << 8;
-            at += 2;
-            if (at + 2 * length > item.bytes.size()) break;
-            if (index == id % 16) {
-                std::u16string units;
-                for (size_t k = 0; k < length; ++k) units.push_back(char16_t(item.bytes[at + 2 * k] | item.bytes[at + 2 * k + 1] << 8));
-                *text = Utf8(units);
-                return "";
-            }
-            at += 2 * length;
-        }
-    }
-    return path + ": no string " + std::to_string(id);
-}
-
-std::string FindInPath(const std::string& name) {
-    const char* path = getenv("PATH");
-    std::istringstream folders(path ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
-
-int Run(const std::vector<std::string>& argv, const std::string* stdinText) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int pipeFds[2] = {-1, -1};
-    if (stdinText) {
-        if (pipe(pipeFds) != 0) return -1;
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    }
-    pid_t pid;
-    int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (stdinText) {
-        close(pipeFds[0]);
-        if (spawned == 0) {
-            ssize_t ignored = write(pipeFds[1], stdinText->data(), stdinText->size());
-            (void)ignored;
-        }
-        close(pipeFds[1]);
-    }
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ApplicationManifest(const Package& p) {
-    std::string version;
-    for (int i = 0; i < 4; ++i) version += (i ? "." : "") + std::to_string(p.versionParts[i]);
-    // Written without indentation or comments: every byte of it is in every installer.
-    // Every element in the form Windows documents: a namespace Windows does not know for an
-    // element, or one declared twice on an element (which restarts Windows XP SP2), makes the
-    // whole manifest invalid, and then the installer does not start at all.
-    std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\" "
-        "xmlns:asmv3=\"urn:schemas-microsoft-com:asm.v3\">\n"
-        "<assemblyIdentity type=\"win32\" name=\"mkinstaller.Setup\" version=\"" + version +
-        "\" processorArchitecture=\"x86\"/>\n"
-        // Without it Windows guesses from the name whether this is an installer: Setup.exe is
-        // elevated, a renamed copy is not and its writes under Program Files are redirected to
-        // the VirtualStore.
-        "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\">\n"
-        "<security>\n"
-        "<requestedPrivileges>\n"
-        "<requestedExecutionLevel level=\"" + p.executionLevel + "\" uiAccess=\"false\"/>\n"
-        "</requestedPrivileges>\n"
-        "</security>\n"
-        "</trustInfo>\n"
-        // Without it the Program Compatibility Assistant asks after every install whether the
-        // program installed correctly.
-        "<compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\">\n"
-        "<application>\n"
-        // Windows Vista, 7, 8, 8.1, and 10 and 11, in this order.
-        "<supportedOS Id=\"{e2011457-1546-43c5-a5fe-008deee3d3f0}\"/>\n"
-        "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>\n"
-        "<supportedOS Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"/>\n"
-        "<supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>\n"
-        "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>\n"
-        "</application>\n"
-        "</compatibility>\n"
-        // Dialogs laid out in dialog units scale with the system font; without it Windows
-        // stretches a bitmap of them, blurred, above 100 %.
-        "<asmv3:application>\n"
-        "<asmv3:windowsSettings>\n"
-        "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>\n"
-        "</asmv3:windowsSettings>\n"
-        "</asmv3:application>\n";
-    // The common controls 6 draw the dialogs in the system's visual style rather than as
-    // Windows 95 did.
-    if (p.visualStyles)
-        xml +=
-            "<dependency>\n"
-            "<dependentAssembly>\n"
-            "<assemblyIdentity type=\"win32\" name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\" "
-            "processorArchitecture=\"x86\" publicKeyToken=\"6595b64144ccf1df\" language=\"*\"/>\n"
-            "</dependentAssembly>\n"
-            "</dependency>\n";
-    return xml + "</assembly>\n";
-}
 
 void AddGeneratedResources(const Package& p, std::vector<ResourceItem>* items) {
     ResourceItem manifest;

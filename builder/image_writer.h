@@ -5,34 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "kit.h"
 #include "package.h"
 #include "pe_resources.h"
 #include "sha256.h"
-
-// The stub kit: the stub linked without resources and the shared resources compiled, both made
-// once by the project's own build. A package's own resources are written by the builder.
-struct Kit {
-    std::string dir;
-};
-
-// Finds the kit in given when given (and only there), else beside the program or installed
-// in ../share. Empty on success, else why there is none.
-std::string FindKit(const std::string& given, Kit* kit);
-
-// A text of the shared string table (UTF-8). Empty on success.
-std::string KitString(const Kit& kit, unsigned id, std::string* text);
-
-// The full path of an executable on PATH, or "".
-std::string FindInPath(const std::string& name);
-
-// Runs a program with exactly these arguments (no shell); standard input from stdinText
-// when given. Returns the exit code, or -1 when it could not run.
-int Run(const std::vector<std::string>& argv, const std::string* stdinText = nullptr);
-
-// The application manifest (UTF-8 XML) Windows reads before the installer runs: the package's
-// execution level, the Windows versions it was made for, system DPI awareness and, with visual
-// styles, the common controls 6.
-std::string ApplicationManifest(const Package& p);
 
 // What the builder adds to the compiled resources: the application manifest, one payload per
 // file that has a source, and the checksum list with room for every file's entry.

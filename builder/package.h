@@ -25,9 +25,6 @@ struct Override {
     std::string option;               // "--set SECTION.KEY", where its problems are reported
 };
 
-// The override in the argument; empty on success, else what is wrong with it.
-std::string ParseOverride(const std::string& argument, Override* override);
-
 struct PackageFile {
     std::string entry;        // as stored, with backslashes (UTF-8)
     std::string source;       // path on this machine

@@ -1,12 +1,8 @@
 // The PKCS#12 file opened with OpenSSL before anything is built, and osslsigncode run with the password on a pipe.
 #include "signing.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <openssl/bio.h>
@@ -17,9 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "interrupt.h"
-
-extern char** environ;
+#include "process.h"
 
 namespace {
 
@@ -87,61 +81,14 @@ std::string Sign(const std::string& signer, const SigningOptions& o, const std::
     if (!password.empty()) argv.insert(argv.end(), {"-readpass", "/dev/stdin"});
     if (!o.timestamp.empty()) argv.insert(argv.end(), {"-ts", o.timestamp});
     argv.insert(argv.end(), {"-in", unsignedPath, "-out", signedPath});
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    // Its environment is ours without the password.
-    const std::string hidden = o.passwordEnv + "=";
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, hidden.c_str(), hidden.size()) != 0) env.push_back(*e);
-    env.push_back(nullptr);
-
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) return std::string("cannot make a pipe: ") + std::strerror(errno);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
-    // The summary is the last line of standard output; what osslsigncode says is no part of it.
-    if (quiet) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    else posix_spawn_file_actions_adddup2(&actions, 2, 1);
-    // The signals are held here while the child is registered; the child itself must not
-    // inherit that mask, or the handler's SIGTERM (and a terminal's Ctrl+C) would never reach it.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = 0;
-    int spawned;
-    {
-        SignalsHeld held;
-        spawned = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), env.data());
-        if (spawned == 0) StopOnSignal(pid);
-    }
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[0]);
-    if (spawned == 0) {
-        // A signer that quits before reading must not end this process with SIGPIPE.
-        struct sigaction ignore = {}, previous;
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGPIPE, &ignore, &previous);
-        for (size_t done = 0; done < password.size();) {
-            const ssize_t n = write(pipeFds[1], password.data() + done, password.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += size_t(n);
-        }
-        sigaction(SIGPIPE, &previous, nullptr);
-    }
-    close(pipeFds[1]);
-    if (spawned != 0) return "cannot run " + signer + ": " + std::strerror(spawned);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    StopOnSignal(0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "signing with " + o.pkcs12 + " failed";
+    // Its environment is ours without the password. The summary is the last line of standard
+    // output; what osslsigncode says is no part of it.
+    RunOptions options;
+    options.input = password;
+    options.output = quiet ? ProgramOutput::kNowhere : ProgramOutput::kOurStandardError;
+    options.hiddenVariables = {o.passwordEnv};
+    const RunResult ran = Run(argv, options);
+    if (!ran.problem.empty()) return ran.problem;
+    if (ran.exitCode != 0) return "signing with " + o.pkcs12 + " failed";
     return "";
 }

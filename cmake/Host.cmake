@@ -25,20 +25,33 @@ ExternalProject_Add(win32
     BUILD_BYPRODUCTS ${SETUP_KIT_FILES} "${SETUP_PROBE_EXE}" "${SETUP_ORVANTA_EXE}"
     USES_TERMINAL_BUILD TRUE)
 
-# The image writer is the one producer of Setup.exe: mkinstaller and the tests' mkbroken link it.
+# The builder's rooms but main, listed once: the library mkinstaller and the tests' mkbroken
+# link (its image writer is the one producer of Setup.exe), which the sanitized unit tests and
+# the package fuzzer compile again.
 find_package(OpenSSL REQUIRED)
 find_package(Threads REQUIRED)
-add_library(image_writer STATIC
-    builder/image_writer.cpp builder/package.cpp builder/codepage.cpp builder/sha256.cpp builder/pe_resources.cpp
-    builder/package_resources.cpp builder/depfile.cpp builder/interrupt.cpp builder/text_files.cpp builder/file_patterns.cpp
-    rules/rules.cpp rules/text.cpp rules/checksum.cpp)
+set(builder_dir "${PROJECT_SOURCE_DIR}/builder")
+set(BUILDER_SOURCES
+    ${builder_dir}/description.cpp ${builder_dir}/windows_names.cpp ${builder_dir}/dialog_fit.cpp
+    ${builder_dir}/file_list.cpp ${builder_dir}/read_package.cpp ${builder_dir}/kit.cpp
+    ${builder_dir}/process.cpp ${builder_dir}/application_manifest.cpp ${builder_dir}/image_writer.cpp
+    ${builder_dir}/options.cpp ${builder_dir}/report.cpp ${builder_dir}/output_files.cpp
+    ${builder_dir}/codepage.cpp ${builder_dir}/text_files.cpp ${builder_dir}/file_patterns.cpp
+    ${builder_dir}/depfile.cpp ${builder_dir}/signing.cpp ${builder_dir}/interrupt.cpp
+    ${builder_dir}/sha256.cpp ${builder_dir}/pe_resources.cpp ${builder_dir}/package_resources.cpp
+    "${PROJECT_SOURCE_DIR}/rules/rules.cpp" "${PROJECT_SOURCE_DIR}/rules/text.cpp"
+    "${PROJECT_SOURCE_DIR}/rules/checksum.cpp")
+# A function of the builder's that is neither static nor declared in a header is one nothing
+# else can call.
+set(BUILDER_WARNINGS -Wmissing-declarations)
+add_library(builder STATIC ${BUILDER_SOURCES})
 # ids.h: the welcome dialog's ids and styles, which the builder writes.
-target_include_directories(image_writer PUBLIC rules builder resources)
-target_link_libraries(image_writer PUBLIC OpenSSL::Crypto Threads::Threads)
-add_executable(mkinstaller builder/mkinstaller.cpp builder/signing.cpp)
-# ids.h: the greeting's id, whose text the builder checks against the welcome dialog.
-target_include_directories(mkinstaller PRIVATE resources)
-target_link_libraries(mkinstaller PRIVATE image_writer)
+target_include_directories(builder PUBLIC rules builder resources)
+target_compile_options(builder PRIVATE ${BUILDER_WARNINGS})
+target_link_libraries(builder PUBLIC OpenSSL::Crypto Threads::Threads)
+add_executable(mkinstaller builder/mkinstaller.cpp)
+target_compile_options(mkinstaller PRIVATE ${BUILDER_WARNINGS})
+target_link_libraries(mkinstaller PRIVATE builder)
 set_target_properties(mkinstaller PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 install(TARGETS mkinstaller DESTINATION bin)
 # The kit by name: a build folder may still hold files an older kit had.
@@ -79,7 +92,7 @@ SETUP_BUILT_PACKAGES='${CMAKE_BINARY_DIR}/built-packages'
 
 if(SETUP_BUILD_TESTS)
     add_executable(mkbroken tests/packages/mkbroken.cpp)
-    target_link_libraries(mkbroken PRIVATE image_writer)
+    target_link_libraries(mkbroken PRIVATE builder)
     file(GLOB_RECURSE package_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/packages/*.ini"
         "${PROJECT_SOURCE_DIR}/tests/packages/files/*" "${PROJECT_SOURCE_DIR}/tests/packages/notices/*"
         "${PROJECT_SOURCE_DIR}/tests/packages/cyrillic/*")

@@ -8,20 +8,12 @@
 
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty()) return L"";
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), (int)utf8.size(), nullptr, 0);
-    std::wstring out(n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), (int)utf8.size(), &out[0], n);
-    return out;
-}
-
-std::string Utf8(const std::wstring& wide) {
+std::string Narrow(const std::wstring& wide, UINT codePage) {
     if (wide.empty()) return "";
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), (int)wide.size(), nullptr, 0, nullptr,
+    int n = WideCharToMultiByte(codePage, 0, wide.data(), (int)wide.size(), nullptr, 0, nullptr,
                                 nullptr);
     std::string out(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), (int)wide.size(), &out[0], n, nullptr, nullptr);
+    WideCharToMultiByte(codePage, 0, wide.data(), (int)wide.size(), &out[0], n, nullptr, nullptr);
     return out;
 }
 
@@ -50,6 +42,18 @@ BOOL CALLBACK VisitWindow(HWND window, LPARAM context) {
 const int kMessageBoxIcon = 1088;
 
 }  // namespace
+
+std::wstring Wide(const std::string& utf8) {
+    if (utf8.empty()) return L"";
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), (int)utf8.size(), nullptr, 0);
+    std::wstring out(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), (int)utf8.size(), &out[0], n);
+    return out;
+}
+
+std::string Utf8(const std::wstring& wide) { return Narrow(wide, CP_UTF8); }
+
+std::string InCodePage(const std::string& utf8, UINT codePage) { return Narrow(Wide(utf8), codePage); }
 
 bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs, DWORD periodMs) {
     const DWORD start = GetTickCount();

@@ -11,6 +11,12 @@
 
 #include "ids.h"
 
+// The one conversion of the Windows side between UTF-8, the system's wide strings and a code
+// page (CP_ACP: the system's ANSI code page, in which the stub reads and writes its texts).
+std::wstring Wide(const std::string& utf8);
+std::string Utf8(const std::wstring& wide);
+std::string InCodePage(const std::string& utf8, UINT codePage);
+
 // Every wait of the tests is bounded by this (milliseconds), so a hung dialog fails a test.
 const DWORD kWaitMs = 15000;
 

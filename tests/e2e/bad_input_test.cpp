@@ -17,10 +17,10 @@ protected:
     }
     void CancelFolder(HWND folder) {
         PostCommand(folder, IDCANCEL);
-        ExpectMessage(kCancelled, folder, kCaption);
+        ExpectMessage(kSetupCancelled, folder, kCaption);
         ExpectExit(0);
     }
-    static constexpr const char* kCaption = "Установка - Probe";
+    inline static const std::string kCaption = Caption("Probe");
 };
 
 TEST_F(BadInput, AFolderTypedAt511CharactersHasNoRoomForItsBackslash) {
@@ -29,7 +29,7 @@ TEST_F(BadInput, AFolderTypedAt511CharactersHasNoRoomForItsBackslash) {
     Start("probe");
     AcceptWelcome();
     ChooseFolder(folder);
-    ExpectSetupFails("Ошибка: Нельзя создать папку назначения", nullptr, kCaption);
+    ExpectSetupFails(kCannotCreateFolder, nullptr, kCaption);
 }
 
 // A path of exactly length characters: prefix, padding, then suffix.
@@ -72,7 +72,7 @@ TEST_F(BadInput, AQuotedAppPathsValueIsUsedAsStoredAndItsFolderCannotBeMade) {
     HWND replace = Await(IsReplaceDialog, "replace dialog");
     ASSERT_NE(replace, nullptr);
     PostCommand(replace, IDYES);
-    ExpectSetupFails("Ошибка: Нельзя создать папку назначения", nullptr, kCaption);
+    ExpectSetupFails(kCannotCreateFolder, nullptr, kCaption);
     EXPECT_FALSE(FolderExists(scratch_ + "\\Quoted"));
 }
 
@@ -109,13 +109,13 @@ TEST_F(BadInput, AnInstallFolderThatIsAFileCannotTakeTheFiles) {
     const std::string text = MessageBoxText(box).value_or("");
     // Either way the setup fails with the step's own message: the folder cannot be made, or
     // (where the system reports the file as an existing path) the first file cannot be written.
-    EXPECT_TRUE(text == "Ошибка: Нельзя создать папку назначения" ||
-                text == "Ошибка: Нельзя записать в '" + scratch_ + "\\AFile\\Probe.exe'\nВозможно Windows использует файл.")
+    EXPECT_TRUE(text == kCannotCreateFolder ||
+                text == Filled(kCannotWrite, scratch_ + "\\AFile\\", "Probe.exe"))
         << text;
     HWND owner = GetWindow(box, GW_OWNER);
     PostCommand(box, IDOK);
     ASSERT_TRUE(WaitGone(installer_, [box](HWND w) { return w == box; }));
-    ExpectMessage(kFailed, owner, kCaption);
+    ExpectMessage(kSetupFailed, owner, kCaption);
     ExpectExit(1);
     EXPECT_EQ(ReadFileText(scratch_ + "\\AFile"), "not a folder");
 }
@@ -128,8 +128,7 @@ TEST_F(BadInput, AFileEntryNamingAnExistingFolderCannotBeWritten) {
     ChooseFolder(folder);
     HWND progress = Await(IsProgressDialog, "progress dialog");
     ASSERT_NE(progress, nullptr);
-    ExpectSetupFails("Ошибка: Нельзя записать в '" + folder + "\\data.bin'\nВозможно Windows использует файл.",
-                  progress, kCaption);
+    ExpectSetupFails(Filled(kCannotWrite, folder + "\\", "data.bin"), progress, kCaption);
     EXPECT_TRUE(FolderExists(folder + "\\data.bin"));
 }
 
@@ -138,8 +137,7 @@ TEST_F(BadInput, AZeroBytePayloadIsWrittenAsAnEmptyFile) {
     AcceptWelcome();
     ChooseFolder(scratch_ + "\\Zero");
     // The empty file is the main program too: it cannot be started, which only warns.
-    ExpectMessage("Внимание: Нельзя запустить 'empty.dat'\nПожалуйста произведите запуск вручную!", nullptr,
-                  "Установка - Zero");
+    ExpectMessage(Filled(kCannotLaunch, "empty.dat"), nullptr, Caption("Zero"));
     ExpectExit(0);
     EXPECT_TRUE(FileExists(scratch_ + "\\Zero\\empty.dat"));
     EXPECT_EQ(ReadFileText(scratch_ + "\\Zero\\empty.dat"), "");
@@ -150,13 +148,13 @@ TEST_F(BadInput, NamesAt47FitAndAMainProgramNameOver47IsADamagedPackage) {
     Start("names_47");
     HWND welcome = Await(IsWelcomeDialog, "welcome dialog");
     ASSERT_NE(welcome, nullptr);
-    EXPECT_EQ(WindowText(welcome), "Установка - " + name47);
-    EXPECT_EQ(ItemText(welcome, IDC_WELCOME_TEXT), "Добро пожаловать в " + name47 + "!");
+    EXPECT_EQ(WindowText(welcome), Caption(name47));
+    EXPECT_EQ(ItemText(welcome, IDC_WELCOME_TEXT), Filled(kWelcome, name47));
     installer_.Stop();
 
     // Cut to fit, the name would look up and start another program.
     Start("names_48");
-    ExpectSetupFails("Ошибка: Setup.exe поврежден", nullptr, "");
+    ExpectSetupFails(kSetupDamaged, nullptr, "");
 }
 
 TEST_F(BadInput, ANoticeOf3332CharactersIsShownWholeAndOneMoreIsCut) {
@@ -184,8 +182,7 @@ TEST_F(BadInput, TwoHundredFilesAreAllWritten) {
     Start("many_files");
     AcceptWelcome();
     ChooseFolder(scratch_ + "\\Many");
-    ExpectMessage("Внимание: Нельзя запустить 'f000.txt'\nПожалуйста произведите запуск вручную!", nullptr,
-                  "Установка - Many");
+    ExpectMessage(Filled(kCannotLaunch, "f000.txt"), nullptr, Caption("Many"));
     ExpectExit(0);
     for (int i = 0; i < 200; ++i) {
         char name[16];

@@ -56,7 +56,7 @@ TEST_F(Builder, ACyrillicPackageInstallsByteForByteSignedOrNot) {
         Start(built + "\\" + variant + "\\Setup.exe");
         HWND welcome = Await(IsWelcomeDialog, "welcome dialog");
         ASSERT_NE(welcome, nullptr);
-        EXPECT_EQ(WindowText(welcome), "Установка - Проба");
+        EXPECT_EQ(WindowText(welcome), Caption("Проба"));
         PostCommand(welcome, IDOK);
         ChooseFolder(target);
         ExpectExit(0);

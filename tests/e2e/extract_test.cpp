@@ -10,8 +10,17 @@ protected:
     void ExpectCannotWriteDataBin(const std::string& folder);
 };
 
-const char kCaption[] = "Установка - Probe";
+const std::string kCaption = Caption("Probe");
 using Names = std::vector<std::string>;
+
+// The first count characters of a UTF-8 text: what a buffer of count + 1 bytes keeps of it in
+// a single-byte code page such as the installer's.
+std::string FirstCharacters(const std::string& utf8, size_t count) {
+    size_t end = 0, characters = 0;
+    for (; end < utf8.size(); ++end)
+        if ((static_cast<unsigned char>(utf8[end]) & 0xC0) != 0x80 && characters++ == count) break;
+    return utf8.substr(0, end);
+}
 
 void Extraction::ExpectCannotWriteDataBin(const std::string& folder) {
     Start("probe");
@@ -22,7 +31,7 @@ void Extraction::ExpectCannotWriteDataBin(const std::string& folder) {
     HWND box = WaitForMessageBox(installer_);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(WindowText(progress), kCaption);
-    EXPECT_EQ(ItemText(progress, IDC_PROGRESS_TEXT), "Запись: data.bin ...");
+    EXPECT_EQ(ItemText(progress, IDC_PROGRESS_TEXT), Filled(kWriting, "data.bin"));
 
     // Esc and Enter do not close the progress dialog, not even while a message is up.
     PostKey(progress, VK_ESCAPE);
@@ -31,10 +40,9 @@ void Extraction::ExpectCannotWriteDataBin(const std::string& folder) {
     PostCommand(progress, IDOK);
     EXPECT_FALSE(PollUntil([&] { return !IsWindowVisible(progress); }, 300));
 
-    ExpectMessage("Ошибка: Нельзя записать в '" + folder + "\\data.bin'\nВозможно Windows использует файл.",
-                  progress, kCaption);
+    ExpectMessage(Filled(kCannotWrite, folder + "\\", "data.bin"), progress, kCaption);
     EXPECT_TRUE(IsWindowVisible(progress)) << "the failure ends the process with the dialog up";
-    ExpectMessage(kFailed, progress, kCaption);
+    ExpectMessage(kSetupFailed, progress, kCaption);
     ExpectExit(1);
     ExpectFilesIn(folder, {{"Probe.exe", BuiltProbePath()}});
     EXPECT_FALSE(FileExists(folder + "\\Sub\\Data File-1.txt"));
@@ -71,8 +79,7 @@ TEST_F(Extraction, AListedFileWithoutPayloadStopsTheSetupBeforeAnyFileIsWritten)
     ChooseFolder(folder);
     HWND progress = Await(IsProgressDialog, "progress dialog");
     ASSERT_NE(progress, nullptr);
-    ExpectSetupFails("Ошибка: Нет 'missing.txt'\nВозможно поврежден Setup.exe.", progress,
-                  "Установка - NoPayload");
+    ExpectSetupFails(Filled(kFileMissing, "missing.txt"), progress, Caption("NoPayload"));
     // The payloads are all looked for before the first is written.
     for (const char* file : {"first.txt", "missing.txt", "third.txt"})
         EXPECT_FALSE(FileExists(folder + "\\" + file)) << file;
@@ -89,7 +96,7 @@ TEST_F(Extraction, ADamagedPackageIsReportedAndWritesNoFile) {
         ChooseFolder(folder);
         HWND progress = Await(IsProgressDialog, "progress dialog");
         ASSERT_NE(progress, nullptr);
-        ExpectSetupFails("Ошибка: Setup.exe поврежден", progress, kCaption);
+        ExpectSetupFails(kSetupDamaged, progress, kCaption);
         // Not even the files before the damaged one.
         for (const char* file : {"Probe.exe", "data.bin", "Sub\\Data File-1.txt", "Sub\\Deep\\note.txt"})
             EXPECT_FALSE(FileExists(folder + "\\" + file)) << file;
@@ -120,8 +127,7 @@ TEST_F(Extraction, AFullDiskFailsAndKeepsAnEarlierFileWhole) {
         ChooseFolder(folder);
         HWND progress = Await(IsProgressDialog, "progress dialog");
         ASSERT_NE(progress, nullptr);
-        ExpectSetupFails("Ошибка: Нельзя записать в '" + folder + "\\big.bin'\nВозможно Windows использует файл.",
-                         progress, "Установка - Big");
+        ExpectSetupFails(Filled(kCannotWrite, folder + "\\", "big.bin"), progress, Caption("Big"));
         if (c.reinstall) {
             EXPECT_TRUE(ReadFileText(folder + "\\big.bin") == earlier) << "the earlier big.bin was changed";
             EXPECT_EQ(FolderEntries(folder), Names{"big.bin"});
@@ -146,8 +152,8 @@ TEST_F(Extraction, ATargetPathThatCannotBeHeldWholeIsNeverWrittenCut) {
     HWND progress = Await(IsProgressDialog, "progress dialog");
     ASSERT_NE(progress, nullptr);
     // The message itself is cut to its buffer, which is allowed for a text.
-    const std::string prefix = "Ошибка: Нельзя записать в '";
-    ExpectSetupFails(prefix + folder.substr(0, 255 - 27), progress, kCaption);
+    const std::string message = Filled(kCannotWrite, folder + "\\", "Sub\\Data File-1.txt");
+    ExpectSetupFails(FirstCharacters(message, 255), progress, kCaption);
     ExpectFilesIn(folder, {{"Probe.exe", BuiltProbePath()}, {"data.bin", PackageSourcePath("data.bin")}});
     EXPECT_EQ(FolderEntries(folder), (Names{"Probe.exe", "Sub", "data.bin"}));
     EXPECT_EQ(FolderEntries(folder + "\\Sub"), Names{"Deep"}) << "no file under a cut name";

@@ -7,7 +7,7 @@ namespace {
 
 class InstallFolder : public ProbeTest {};
 
-const char kCaption[] = "Установка - Probe";
+const std::string kCaption = Caption("Probe");
 
 TEST_F(InstallFolder, ReplaceDaKeepsTheFoundFolderAndSkipsTheFolderDialog) {
     std::string previous = scratch_ + "\\Earlier";
@@ -47,7 +47,7 @@ TEST_F(InstallFolder, ReplaceNetProposesTheDefaultFolderAndFolderNetCancels) {
     EXPECT_EQ(WindowText(folder), kCaption);
     EXPECT_EQ(ItemText(folder, IDC_FOLDER_EDIT), scratch_ + "\\Programs\\Probe");
     PostCommand(folder, IDCANCEL);
-    ExpectMessage(kCancelled, folder, kCaption);
+    ExpectMessage(kSetupCancelled, folder, kCaption);
     ExpectExit(0);
     EXPECT_FALSE(FolderExists(scratch_ + "\\Earlier"));
 }
@@ -60,7 +60,7 @@ TEST_F(InstallFolder, WithoutProgramFilesDirTheFallbackIsProposedAndEscCancels) 
     ASSERT_NE(folder, nullptr);
     EXPECT_EQ(ItemText(folder, IDC_FOLDER_EDIT), "c:\\Program Files\\Probe");
     PostKey(folder, VK_ESCAPE);
-    ExpectMessage(kCancelled, folder, kCaption);
+    ExpectMessage(kSetupCancelled, folder, kCaption);
     ExpectExit(0);
 }
 
@@ -76,7 +76,7 @@ TEST_F(InstallFolder, TwoMissingLevelsCannotBeCreated) {
     Start("probe");
     AcceptWelcome();
     ChooseFolder(scratch_ + "\\Missing\\Level");
-    ExpectSetupFails("Ошибка: Нельзя создать папку назначения", nullptr, kCaption);
+    ExpectSetupFails(kCannotCreateFolder, nullptr, kCaption);
     EXPECT_FALSE(FolderExists(scratch_ + "\\Missing"));
 }
 
@@ -119,9 +119,7 @@ TEST_F(InstallFolder, ReinstallReplacesListedFilesAndKeepsTheRest) {
 std::string DesktopFolder() {
     wchar_t path[MAX_PATH] = {};
     SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, path);
-    char utf8[MAX_PATH * 3] = {};
-    WideCharToMultiByte(CP_UTF8, 0, path, -1, utf8, sizeof utf8, nullptr, nullptr);
-    return utf8;
+    return Utf8(path);
 }
 
 // Opens the browser from the folder dialog; 0 if it did not come up.
@@ -158,7 +156,7 @@ TEST_F(InstallFolder, BrowserWithoutAChoiceChangesNothingAndAnEditAfterAChoiceWi
 
     HWND browser = OpenBrowser(installer_, folder);
     ASSERT_NE(browser, nullptr);
-    EXPECT_NE(FindChildWithText(browser, "Выберите папку для установки туда Probe..."), nullptr);
+    EXPECT_NE(FindChildWithText(browser, Filled(kBrowseTitle, "Probe")), nullptr);
     PostCommand(browser, IDCANCEL);
     ASSERT_TRUE(WaitGone(installer_, IsFolderBrowser));
     EXPECT_EQ(ItemText(folder, IDC_FOLDER_EDIT), proposal);

@@ -1,8 +1,6 @@
 // The fixture of the Windows-side tests.
 #include "installer_test.h"
 
-const char kCancelled[] = "Установка была отменена!";
-const char kFailed[] = "Установка не состоялась!";
 const char kAppPaths[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
 const char kCurrentVersion[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 
@@ -62,7 +60,7 @@ void InstallerTest::ExpectExit(long code) { EXPECT_EQ(installer_.WaitExit(Budget
 
 void InstallerTest::ExpectSetupFails(const std::string& message, HWND owner, const std::string& caption) {
     ExpectMessage(message, owner, caption);
-    ExpectMessage(kFailed, owner, caption);
+    ExpectMessage(kSetupFailed, owner, caption);
     ExpectExit(1);
 }
 

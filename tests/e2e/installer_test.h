@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "driver.h"
+#include "messages.h"
 
-extern const char kCancelled[];
-extern const char kFailed[];
 extern const char kAppPaths[];
 extern const char kCurrentVersion[];
 

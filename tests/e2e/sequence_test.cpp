@@ -19,7 +19,7 @@ TEST_F(Sequence, APackageWithoutItsNamesIsReportedDamagedWithAnEmptyTitle) {
     for (const char* package : {"no_product", "no_main"}) {
         SCOPED_TRACE(package);
         Start(package);
-        ExpectSetupFails("Ошибка: Setup.exe поврежден", nullptr, "");
+        ExpectSetupFails(kSetupDamaged, nullptr, "");
     }
 }
 
@@ -30,7 +30,7 @@ TEST_F(Sequence, AProgressDialogThatCannotOpenFailsTheSetup) {
     Start("no_progress_dialog");
     AcceptWelcome();
     ChooseFolder(scratch_ + "\\Target");
-    ExpectSetupFails("Error: DialogBox() failed", nullptr, "Установка - Probe");
+    ExpectSetupFails(kDialogBoxFailed, nullptr, Caption("Probe"));
     EXPECT_TRUE(FolderExists(scratch_ + "\\Target\\Sub\\Deep"));
     EXPECT_FALSE(FileExists(scratch_ + "\\Target\\Probe.exe"));
 }
@@ -63,8 +63,7 @@ TEST_F(Sequence, AFailedLaunchWarnsAndStillEndsWithZero) {
     Start("empty");
     AcceptWelcome();
     ChooseFolder(scratch_ + "\\Empty");
-    ExpectMessage("Внимание: Нельзя запустить 'Empty.exe'\nПожалуйста произведите запуск вручную!",
-                  nullptr, "Установка - Empty");
+    ExpectMessage(Filled(kCannotLaunch, "Empty.exe"), nullptr, Caption("Empty"));
     ExpectExit(0);
     EXPECT_TRUE(FolderExists(scratch_ + "\\Empty"));
 }
@@ -95,7 +94,7 @@ TEST_F(Sequence, TheSampleInstallsThroughAllFourDialogsStartsOrvantaAndUninstall
     AcceptWelcome();
     HWND replace = Await(IsReplaceDialog, "replace dialog");
     ASSERT_NE(replace, nullptr);
-    EXPECT_EQ(WindowText(replace), "Установка - Orvanta");
+    EXPECT_EQ(WindowText(replace), Caption("Orvanta"));
     PostCommand(replace, IDNO);
     // The progress dialog of so small a package is gone too soon to be caught reliably.
     ChooseFolder(target);

@@ -5,9 +5,8 @@
 
 namespace {
 
-const char kCaption[] = "Установка - Quiet Probe";
+const std::string kCaption = Caption("Quiet Probe");
 const char kLaunchLog[] = "C:\\e2e\\launch.log";
-const char kCannotCreate[] = "Ошибка: Нельзя создать папку назначения";
 
 // A visible top-level window the installer showed, as it was when first seen.
 struct SeenWindow {
@@ -20,23 +19,18 @@ std::string Describe(const std::vector<SeenWindow>& seen) {
     std::string all;
     for (const SeenWindow& w : seen)
         all += w.progress ? std::string("progress dialog; ")
-                          : "window of class " + std::string(w.className.begin(), w.className.end()) + "; ";
+                          : "window of class " + Utf8(w.className) + "; ";
     return all;
 }
 
-// The messages as the log holds them: the system code page, CRLF.
-std::string Ansi(const std::string& utf8) {
-    std::wstring wide(utf8.size(), L'\0');
-    wide.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), (int)utf8.size(), &wide[0], (int)wide.size()));
-    std::string ansi(wide.size() * 2, '\0');
-    ansi.resize(WideCharToMultiByte(CP_ACP, 0, wide.data(), (int)wide.size(), &ansi[0], (int)ansi.size(),
-                                    nullptr, nullptr));
-    return ansi;
-}
-
-std::string LogOf(const std::vector<std::string>& lines) {
+// The messages as the log holds them: each on one line, its line breaks as spaces, in the
+// system code page, CRLF.
+std::string LogOf(const std::vector<std::string>& messages) {
     std::string log;
-    for (const std::string& line : lines) log += Ansi(line) + "\r\n";
+    for (std::string line : messages) {
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        log += InCodePage(line, CP_ACP) + "\r\n";
+    }
     return log;
 }
 
@@ -127,7 +121,7 @@ TEST_F(Unattended, DTakesTheRestOfTheLineSoASwitchBehindItIsPartOfTheFolder) {
     ASSERT_NE(folder, nullptr);
     EXPECT_EQ(ItemText(folder, IDC_FOLDER_EDIT), scratch_ + "\\App /S");
     PostCommand(folder, IDCANCEL);
-    ExpectMessage(kCancelled, folder, kCaption);
+    ExpectMessage(kSetupCancelled, folder, kCaption);
     ExpectExit(0);
 }
 
@@ -178,7 +172,7 @@ TEST_F(Unattended, AFailureExitsWithOneShowingNothingAndTheMessagesGoToTheLog) {
     const std::string folder = EnvOr("E2E_READONLY_DIR", "");
     if (folder.empty()) GTEST_SKIP() << EnvOr("E2E_READONLY_SKIP", "E2E_READONLY_DIR is not set");
     const std::vector<std::string> expected = {
-        "Ошибка: Нельзя записать в '" + folder + "\\data.bin' Возможно Windows использует файл.", kFailed,
+        Filled(kCannotWrite, folder + "\\", "data.bin"), kSetupFailed,
         "Exit code: 1"};
     // With the progress dialog up, its messages are not shown either.
     for (const char* mode : {"/S", "/P"}) {
@@ -214,7 +208,7 @@ TEST_F(Unattended, AFolderThatIsNotAbsoluteOrDoesNotFitIsOneThatCannotBeMade) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectSilentRun("/S /LOG=" + log_ + " /D=" + c.folder, 1);
-        EXPECT_EQ(ReadFileText(log_), LogOf({kCannotCreate, kFailed, "Exit code: 1"}));
+        EXPECT_EQ(ReadFileText(log_), LogOf({kCannotCreateFolder, kSetupFailed, "Exit code: 1"}));
         DeleteFileA(log_.c_str());
     }
     // The installer runs in the scratch folder: nothing was made relative to it.
@@ -265,9 +259,9 @@ TEST_F(Unattended, WithoutSOrPEveryoneIsAskedAndWithoutOptingInEveryArgumentIsIg
     } cases[] = {
         // An unattended package without /S or /P: /D= is only the proposal, the log keeps
         // what the boxes said.
-        {"unattended", "/LOG=" + log_ + " /D=" + given, kCaption, given, LogOf({kCancelled, "Exit code: 0"})},
+        {"unattended", "/LOG=" + log_ + " /D=" + given, kCaption, given, LogOf({kSetupCancelled, "Exit code: 0"})},
         // A package that did not opt in reads no argument at all.
-        {"probe", "/S /P /LOG=" + log_ + " /D=" + given, "Установка - Probe", scratch_ + "\\Programs\\Probe", ""},
+        {"probe", "/S /P /LOG=" + log_ + " /D=" + given, Caption("Probe"), scratch_ + "\\Programs\\Probe", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.package);
@@ -277,7 +271,7 @@ TEST_F(Unattended, WithoutSOrPEveryoneIsAskedAndWithoutOptingInEveryArgumentIsIg
         ASSERT_NE(folder, nullptr);
         EXPECT_EQ(ItemText(folder, IDC_FOLDER_EDIT), c.proposal);
         PostCommand(folder, IDCANCEL);
-        ExpectMessage(kCancelled, folder, c.caption);
+        ExpectMessage(kSetupCancelled, folder, c.caption);
         ExpectExit(0);
         EXPECT_EQ(ReadFileText(log_).value_or(""), c.log);
         EXPECT_EQ(FileExists(log_), !c.log.empty());

@@ -24,8 +24,8 @@ TEST_F(WelcomeDialog, ShowsCaptionGreetingAndEveryNoticeRowThenDaGoesOn) {
     Start(SampleSetupPath());
     HWND welcome = Await(IsWelcomeDialog, "welcome dialog");
     ASSERT_NE(welcome, nullptr);
-    EXPECT_EQ(WindowText(welcome), "Установка - Orvanta");
-    EXPECT_EQ(ItemText(welcome, IDC_WELCOME_TEXT), "Добро пожаловать в Orvanta!");
+    EXPECT_EQ(WindowText(welcome), Caption("Orvanta"));
+    EXPECT_EQ(ItemText(welcome, IDC_WELCOME_TEXT), Filled(kWelcome, "Orvanta"));
     std::string notice = ReadFileText(EnvPath("E2E_SAMPLE_NOTICE")).value_or("");
     std::vector<std::string> expected = NoticeRows(notice);
     ASSERT_EQ(expected.size(), 40u);
@@ -47,16 +47,16 @@ TEST_F(WelcomeDialog, ShowsCaptionGreetingAndEveryNoticeRowThenDaGoesOn) {
 
 struct NoticeCase {
     const char* package;
-    const char* caption;
+    std::string caption;
     std::vector<std::string> rows;
 };
 
 TEST_F(WelcomeDialog, NoticeRowsEndAtTheFirstEmptyLineAndNeNetCancels) {
     const NoticeCase cases[] = {
-        {"notice_gap", "Установка - Gap", {"first row", "second row"}},
-        {"notice_leading", "Установка - Leading", {}},
-        {"notice_nofinal", "Установка - NoFinal", {"row one", "row two", "last row"}},
-        {"notice_none", "Установка - NoNotice", {}},
+        {"notice_gap", Caption("Gap"), {"first row", "second row"}},
+        {"notice_leading", Caption("Leading"), {}},
+        {"notice_nofinal", Caption("NoFinal"), {"row one", "row two", "last row"}},
+        {"notice_none", Caption("NoNotice"), {}},
     };
     for (const NoticeCase& c : cases) {
         SCOPED_TRACE(c.package);
@@ -65,7 +65,7 @@ TEST_F(WelcomeDialog, NoticeRowsEndAtTheFirstEmptyLineAndNeNetCancels) {
         ASSERT_NE(welcome, nullptr);
         EXPECT_EQ(ListRows(GetDlgItem(welcome, IDC_NOTICE_LIST)), c.rows);
         PostCommand(welcome, IDCANCEL);
-        ExpectMessage(kCancelled, welcome, c.caption);
+        ExpectMessage(kSetupCancelled, welcome, c.caption);
         ExpectExit(0);
     }
 }
@@ -75,7 +75,7 @@ TEST_F(WelcomeDialog, EscCancelsTheSetup) {
     HWND welcome = Await(IsWelcomeDialog, "welcome dialog");
     ASSERT_NE(welcome, nullptr);
     PostKey(welcome, VK_ESCAPE);
-    ExpectMessage(kCancelled, welcome, "Установка - Orvanta");
+    ExpectMessage(kSetupCancelled, welcome, Caption("Orvanta"));
     ExpectExit(0);
 }
 

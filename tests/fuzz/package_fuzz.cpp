@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "description.h"
+#include "messages.h"
 #include "package.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -34,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     Package package;
     std::vector<Diagnostic> diagnostics;
-    ReadPackage(ini, "Добро пожаловать в %s!", &package, &diagnostics, pinned);
+    ReadPackage(ini, kWelcome, &package, &diagnostics, pinned);
     return 0;
 }

@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "image_writer.h"
+#include "little_endian.h"
 #include "package_format.h"
 #include "pe_resources.h"
 
 namespace {
+
+using support::Get16;
+using support::Get32;
 
 // The image checksum as its definition reads: 16-bit little-endian words added with the carry
 // folded back in after every word, a last odd byte as a word of its own, plus the length.
@@ -37,11 +41,6 @@ TEST(PeChecksum, AnyChunkingGivesTheChecksumOfTheWhole) {
             EXPECT_EQ(checksum.Finish(), want) << "size " << size << " chunk " << chunk;
         }
     }
-}
-
-uint16_t Get16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
-uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(Get16(b, at)) | uint32_t(Get16(b, at + 2)) << 16;
 }
 
 // The ids of one directory table of the laid-out section, in stored order: a name as its

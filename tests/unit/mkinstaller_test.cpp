@@ -16,22 +16,29 @@
 
 #include "app_manifest.h"
 #include "ids.h"
+#include "little_endian.h"
+#include "messages.h"
 #include "package_format.h"
 #include "pe_image.h"
+#include "utf.h"
+#include "workspace.h"
 
 namespace {
+
+using support::AppManifest;
+using support::Dialog;
+using support::DialogItem;
+using support::PeImage;
+using support::ReadFile;
+using support::ResourceEntry;
+using support::StringResource;
+using support::Utf16;
+using support::Utf8;
 
 struct Result {
     int exitCode = -1;
     std::string out, err;
 };
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 bool Exists(const std::string& path) {
     struct stat info;
@@ -52,30 +59,19 @@ std::string Listing(const std::string& folder) {
     return all;
 }
 
-// A scratch folder with a package description and its files.
-class Workspace {
+// A scratch folder with a package description and its files, where mkinstaller runs.
+class Workspace : public support::Workspace {
 public:
-    Workspace() {
-        char pattern[] = "/tmp/mkinstaller-test.XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-    ~Workspace() { std::system(("rm -rf '" + dir + "'").c_str()); }
-    void Write(const std::string& relative, const std::string& bytes) {
-        std::string path = dir + "/" + relative;
-        std::system(("mkdir -p \"$(dirname '" + path + "')\"").c_str());
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    Result Run(const std::string& arguments, const std::string& environment = "") {
+    Result Run(const std::string& arguments, const std::string& environment = "") const {
         Result r;
         std::string command = environment + " '" + MKINSTALLER + "' " + arguments + " >'" + dir +
                               "/out.txt' 2>'" + dir + "/err.txt'";
         int status = std::system(command.c_str());
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = Slurp(dir + "/out.txt");
-        r.err = Slurp(dir + "/err.txt");
+        r.out = ReadFile(dir + "/out.txt");
+        r.err = ReadFile(dir + "/err.txt");
         return r;
     }
-    std::string dir;
 };
 
 const char kGoodFiles[] = "Main.exe\n";
@@ -118,7 +114,7 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
          "{ini}:1: error: ProductName is missing\n{ini}:1: error: MainProgram is missing\n"},
         {"name too long", "[Package]\nProductName = " + name48 + "\nMainProgram = Main.exe\n[Files]\nMain.exe\n", {},
          "{ini}:2: error: ProductName is 48 characters long in code page 1251; at most 47 fit\n"
-         "{ini}:2: warning: the greeting \"Добро пожаловать в " + name48 + "!\" is longer than its line in the "
+         "{ini}:2: warning: the greeting \"" + Filled(kWelcome, name48) + "\" is longer than its line in the "
          "welcome dialog (31 average characters) and is shown cut\n"
          "{ini}:2: warning: the default Intro \"Перед установкой программы " + name48 + " согласитесь c:\" is longer "
          "than its 2 lines of 44 average characters in the welcome dialog and is shown cut; set Intro\n"},
@@ -306,9 +302,9 @@ TEST(Mkinstaller, RefusesAnOutputThatIsOneOfThePackagesInputs) {
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.err, Expand(error, w.dir));
     }
-    EXPECT_EQ(Slurp(w.dir + "/package.ini"), ini);
-    EXPECT_EQ(Slurp(w.dir + "/data.bin"), "data");
-    EXPECT_EQ(Slurp(w.dir + "/n.txt"), "notice");
+    EXPECT_EQ(ReadFile(w.dir + "/package.ini"), ini);
+    EXPECT_EQ(ReadFile(w.dir + "/data.bin"), "data");
+    EXPECT_EQ(ReadFile(w.dir + "/n.txt"), "notice");
 }
 
 // The switches are the packager's choice: the summary says which it is, and only an opted-in
@@ -374,13 +370,13 @@ TEST(Mkinstaller, ConcurrentBuildsIntoOneOutputLeaveTheLastReportedInstallerWhol
         for (const char* name : {"Alpha", "Beta"})
             both += "'" MKINSTALLER "' '" + w.dir + "/" + name + "/package.ini' -o '" + out + "' >>'" + log + "' & ";
         ASSERT_EQ(std::system((": >'" + log + "'; " + both + "wait").c_str()), 0);
-        std::istringstream summaries(Slurp(log));
+        std::istringstream summaries(ReadFile(log));
         std::string line, last;
         int count = 0;
         while (std::getline(summaries, line)) last = line, ++count;
-        ASSERT_EQ(count, 2) << Slurp(log);
+        ASSERT_EQ(count, 2) << ReadFile(log);
         ASSERT_EQ(std::system(("sha256sum '" + out + "' >'" + w.dir + "/sum.txt'").c_str()), 0);
-        EXPECT_NE(last.find("sha256 " + Slurp(w.dir + "/sum.txt").substr(0, 64)), std::string::npos) << last;
+        EXPECT_NE(last.find("sha256 " + ReadFile(w.dir + "/sum.txt").substr(0, 64)), std::string::npos) << last;
         PeImage image;
         ASSERT_EQ(image.Load(out), "");
         EXPECT_EQ(image.checkSum, image.ComputedChecksum());
@@ -439,7 +435,7 @@ TEST(Mkinstaller, BuildsWithNoCrossToolOnPathAndNamesTheSignerWhenItIsMissing) {
     Result bare = w.Run(ini + " -o '" + w.dir + "/Setup.exe'", "PATH=/nonexistent");
     ASSERT_EQ(bare.exitCode, 0) << bare.err;
     EXPECT_EQ(bare.err, "");
-    EXPECT_TRUE(Slurp(w.dir + "/Setup.exe") == Slurp(w.dir + "/usual.exe")) << "the PATH changed the bytes";
+    EXPECT_TRUE(ReadFile(w.dir + "/Setup.exe") == ReadFile(w.dir + "/usual.exe")) << "the PATH changed the bytes";
     PeImage image;
     ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
     EXPECT_EQ(Utf8(StringResource(image, IDS_PRODUCT_NAME)), "P");
@@ -478,10 +474,10 @@ TEST(Mkinstaller, BuildsTheSameBytesTwiceAndStoresTheNoticeAsTheListNeedsIt) {
     EXPECT_NE(first.out.find("Пакет: 2 files, 19 payload bytes"), std::string::npos) << first.out;
     Result second = w.Run(ini + " -o '" + w.dir + "/two.exe'");
     ASSERT_EQ(second.exitCode, 0) << second.err;
-    EXPECT_TRUE(Slurp(w.dir + "/one.exe") == Slurp(w.dir + "/two.exe")) << "builds differ";
+    EXPECT_TRUE(ReadFile(w.dir + "/one.exe") == ReadFile(w.dir + "/two.exe")) << "builds differ";
     // The summary's digest is taken while the file is written: it must be the file's own.
     ASSERT_EQ(std::system(("sha256sum '" + w.dir + "/one.exe' >'" + w.dir + "/sum.txt'").c_str()), 0);
-    const std::string digest = Slurp(w.dir + "/sum.txt").substr(0, 64);
+    const std::string digest = ReadFile(w.dir + "/sum.txt").substr(0, 64);
     EXPECT_NE(first.out.find("sha256 " + digest + "\n"), std::string::npos) << first.out << digest;
 
     PeImage image;
@@ -577,7 +573,7 @@ TEST(Mkinstaller, TheDepfileNamesEveryFileTheBuildRead) {
     Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --kit '" KIT_DIR "' --depfile '" + w.dir +
                      "/Setup.d'");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(DepfileNames(Slurp(w.dir + "/Setup.d")),
+    EXPECT_EQ(DepfileNames(ReadFile(w.dir + "/Setup.d")),
               (std::vector<std::string>{w.dir + "/Setup.exe", w.dir + "/package.ini", w.dir + "/n.txt", w.dir + "/Main.exe",
                                         w.dir + "/Read Me.txt", w.dir + "/Данные/Файл $1.txt", KIT_DIR "/stub.exe",
                                         KIT_DIR "/common-resources.res"}));
@@ -640,7 +636,7 @@ TEST(Mkinstaller, PatternsBringTheirFilesInByteOrderOfThePathAndBuildsStayReprod
         const ResourceEntry* payload = image.Find(SETUP_PAYLOAD_TYPE, Utf16("DOCS_SUB_Ж_TXT"));
         ASSERT_NE(payload, nullptr);
         EXPECT_EQ(std::string(payload->bytes.begin(), payload->bytes.end()), "docs/sub/Ж.txt");
-        built[round] = Slurp(w.dir + "/Setup.exe");
+        built[round] = ReadFile(w.dir + "/Setup.exe");
     }
     EXPECT_TRUE(built[0] == built[1]) << "the same tree made in another order gives other bytes";
 }
@@ -751,13 +747,13 @@ TEST(Mkinstaller, CommandLineProblemsSayWhatIsWrongAndWhatToDo) {
 std::vector<unsigned> FileVersion(const PeImage& image) {
     const ResourceEntry* block = image.Find(kVersionType, 1);
     if (!block) return {};
-    const std::vector<uint8_t>& b = block->bytes;
-    for (size_t at = 0; at + 16 <= b.size(); at += 2) {
-        auto get32 = [&](size_t i) { return uint32_t(b[i] | b[i + 1] << 8 | b[i + 2] << 16 | uint32_t(b[i + 3]) << 24); };
-        if (get32(at) == 0xFEEF04BD)
-            return {get32(at + 8) >> 16, get32(at + 8) & 0xFFFF, get32(at + 12) >> 16, get32(at + 12) & 0xFFFF};
-    }
-    return {};
+    support::VersionNode root;
+    size_t end = 0;
+    const std::string problem = support::ReadVersionNode(block->bytes, 0, &root, &end);
+    EXPECT_EQ(problem, "");
+    if (!problem.empty() || root.value.size() < 16 || support::Get32(root.value, 0) != 0xFEEF04BD) return {};
+    const uint32_t high = support::Get32(root.value, 8), low = support::Get32(root.value, 12);
+    return {high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF};
 }
 
 TEST(Mkinstaller, SetOverridesTheDescriptionAsIfItSaidSo) {
@@ -925,10 +921,10 @@ TEST(Mkinstaller, JsonSummaryIsOneObjectWithEveryFieldEscaped) {
     EXPECT_EQ(summary.fields["files"].number, 2);
     EXPECT_EQ(summary.fields["payload_bytes"].number, 7);
     EXPECT_EQ(summary.fields["output"].text, output);
-    EXPECT_EQ(summary.fields["size"].number, (long long)Slurp(output).size());
+    EXPECT_EQ(summary.fields["size"].number, (long long)ReadFile(output).size());
     const std::string sum = w.dir + "/sum.txt";
     ASSERT_EQ(std::system(("sha256sum <'" + output + "' >'" + sum + "'").c_str()), 0);
-    EXPECT_EQ(summary.fields["sha256"].text, Slurp(sum).substr(0, 64));
+    EXPECT_EQ(summary.fields["sha256"].text, ReadFile(sum).substr(0, 64));
     const Json& warnings = summary.fields["warnings"];
     ASSERT_EQ(warnings.kind, Json::Array);
     ASSERT_EQ(warnings.items.size(), 1u);
@@ -959,8 +955,7 @@ TEST(Mkinstaller, ABuildStoppedBySignalLeavesNoTemporaryFile) {
         Workspace w;
         w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\nhuge.bin\n");
         w.Write("Main.exe", "MZ");
-        w.Write("tmp/keep", "");
-        std::system(("rm '" + w.dir + "/tmp/keep'").c_str());
+        w.MakeFolder("tmp");
         // Sparse: large enough to be caught while it is written, quick to read.
         std::ofstream(w.dir + "/huge.bin").close();
         ASSERT_EQ(truncate((w.dir + "/huge.bin").c_str(), 1ll << 30), 0);
@@ -1012,10 +1007,10 @@ TEST(Mkinstaller, ASignedInstallerVerifiesAndThePasswordIsNeverShown) {
         int status = std::system(command.c_str());
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     };
-    EXPECT_TRUE(verify(built + "/signed/Setup.exe")) << Slurp(built + "/verify.log");
-    EXPECT_NE(Slurp(built + "/verify.log").find("Signature verification: ok"), std::string::npos);
+    EXPECT_TRUE(verify(built + "/signed/Setup.exe")) << ReadFile(built + "/verify.log");
+    EXPECT_NE(ReadFile(built + "/verify.log").find("Signature verification: ok"), std::string::npos);
     EXPECT_FALSE(verify(built + "/cyrillic/Setup.exe")) << "an unsigned file must not verify";
-    std::string log = Slurp(built + "/signing.log");
+    std::string log = ReadFile(built + "/signing.log");
     EXPECT_NE(log.find("sha256"), std::string::npos) << log;
     EXPECT_EQ(log.find("throwaway-"), std::string::npos) << "the password was printed";
 }
@@ -1086,13 +1081,13 @@ TEST(Mkinstaller, AnEmptyPasswordSignsAndVerifies) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_EQ(std::system(("sha256sum <'" + w.dir + "/Setup.exe' >'" + w.dir + "/sum.txt'").c_str()), 0);
     EXPECT_EQ(r.out, "P: 1 files, 2 payload bytes, " + w.dir + "/Setup.exe " +
-                         std::to_string(Slurp(w.dir + "/Setup.exe").size()) + " bytes, sha256 " +
-                         Slurp(w.dir + "/sum.txt").substr(0, 64) + "\n");
+                         std::to_string(ReadFile(w.dir + "/Setup.exe").size()) + " bytes, sha256 " +
+                         ReadFile(w.dir + "/sum.txt").substr(0, 64) + "\n");
     EXPECT_NE(r.err.find("Succeeded"), std::string::npos) << r.err;
     const std::string verify = "osslsigncode verify -CAfile '" + w.dir + "/cert.pem' -in '" + w.dir +
                                "/Setup.exe' >'" + w.dir + "/verify.log' 2>&1";
-    EXPECT_EQ(std::system(verify.c_str()), 0) << Slurp(w.dir + "/verify.log");
-    EXPECT_NE(Slurp(w.dir + "/verify.log").find("Signature verification: ok"), std::string::npos);
+    EXPECT_EQ(std::system(verify.c_str()), 0) << ReadFile(w.dir + "/verify.log");
+    EXPECT_NE(ReadFile(w.dir + "/verify.log").find("Signature verification: ok"), std::string::npos);
 }
 
 // The signer as mkinstaller runs it, seen from inside: a stand-in osslsigncode first on PATH
@@ -1116,12 +1111,12 @@ TEST(Mkinstaller, TheSignerGetsThePasswordOnlyThroughAPipeAndTheTimestampServer)
     EXPECT_EQ(r.out.find("P: 1 files, 2 payload bytes, " + w.dir + "/Setup.exe "), 0u) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
     EXPECT_EQ(r.err, "stand-in signer talking\n");
-    EXPECT_EQ(Slurp(w.dir + "/stdin.txt"), "pipe-only-secret");
-    const std::string args = Slurp(w.dir + "/args.txt");
+    EXPECT_EQ(ReadFile(w.dir + "/stdin.txt"), "pipe-only-secret");
+    const std::string args = ReadFile(w.dir + "/args.txt");
     EXPECT_EQ(args.find("sign\n-pkcs12\n" + w.dir + "/test.p12\n-readpass\n/dev/stdin\n-ts\nhttp://timestamp.example/tsa\n-in\n"),
               0u) << args;
     EXPECT_EQ(args.find("pipe-only-secret"), std::string::npos) << args;
-    EXPECT_EQ(Slurp(w.dir + "/env.txt").find("pipe-only-secret"), std::string::npos) << "the password was in its environment";
+    EXPECT_EQ(ReadFile(w.dir + "/env.txt").find("pipe-only-secret"), std::string::npos) << "the password was in its environment";
     EXPECT_TRUE(Exists(w.dir + "/Setup.exe"));
 }
 

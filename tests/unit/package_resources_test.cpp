@@ -5,38 +5,25 @@
 #include <string>
 #include <vector>
 
-#include "codepage.h"
 #include "ids.h"
+#include "little_endian.h"
 #include "package_format.h"
 #include "package_resources.h"
+#include "pe_image.h"
+#include "utf.h"
 
 namespace {
 
-uint16_t Get16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b.at(at) | b.at(at + 1) << 8); }
-uint32_t Get32(const std::vector<uint8_t>& b, size_t at) { return Get16(b, at) | uint32_t(Get16(b, at + 2)) << 16; }
-
-// A zero-terminated UTF-16 string at *at, which moves past the terminator.
-std::u16string Terminated(const std::vector<uint8_t>& b, size_t* at) {
-    std::u16string text;
-    for (uint16_t c; (c = Get16(b, *at)) != 0; *at += 2) text.push_back(char16_t(c));
-    *at += 2;
-    return text;
-}
-
-size_t Aligned(size_t at) { return (at + 3) / 4 * 4; }
+using support::Get32;
+using support::Utf16;
+using support::Utf8;
+using support::VersionNode;
 
 // The strings of one block as the loader finds string id: skip id % 16 counted strings.
 std::vector<std::u16string> ReadBlock(const std::vector<uint8_t>& b) {
     std::vector<std::u16string> texts;
-    size_t at = 0;
-    for (int i = 0; i < 16; ++i) {
-        const size_t length = Get16(b, at);
-        std::u16string text;
-        for (size_t k = 0; k < length; ++k) text.push_back(char16_t(Get16(b, at + 2 + 2 * k)));
-        texts.push_back(text);
-        at += 2 + 2 * length;
-    }
-    EXPECT_EQ(at, b.size()) << "bytes after the 16th string";
+    EXPECT_EQ(support::ReadStringBlock(b, &texts), "");
+    texts.resize(16);
     return texts;
 }
 
@@ -78,36 +65,14 @@ TEST(StringTableBlocks, EachIdLandsInBlockIdOver16PlusOneAtIdModulo16) {
     }
 }
 
-// One node of a version block as a reader walks it, checked on the way: every length covers
-// exactly its node, every child starts on a 32-bit boundary inside its parent.
-struct Node {
-    uint16_t type = 0, valueLength = 0;
-    std::u16string key;
-    std::vector<uint8_t> value;
-    std::vector<Node> children;
-};
-
-Node ReadNode(const std::vector<uint8_t>& b, size_t at, size_t* end) {
-    EXPECT_EQ(at % 4, 0u) << "a node off its 32-bit boundary at " << at;
-    Node node;
-    const size_t length = Get16(b, at);
-    node.valueLength = Get16(b, at + 2);
-    node.type = Get16(b, at + 4);
-    size_t field = at + 6;
-    node.key = Terminated(b, &field);
-    field = Aligned(field);
-    // Text values count UTF-16 units, terminator included; binary ones bytes.
-    const size_t valueBytes = node.type == 1 ? 2u * node.valueLength : node.valueLength;
-    node.value.assign(b.begin() + long(field), b.begin() + long(field + valueBytes));
-    field += valueBytes;
-    while (Aligned(field) < at + length) {
-        size_t childEnd = 0;
-        node.children.push_back(ReadNode(b, Aligned(field), &childEnd));
-        field = childEnd;
-    }
-    EXPECT_EQ(field, at + length) << "node " << Utf8(node.key) << ": its length is not where its last part ends";
-    *end = at + length;
-    return node;
+// The version block as a reader walks it, checked on the way: every length covers exactly its
+// node, every child starts on a 32-bit boundary inside its parent.
+VersionNode ReadRoot(const std::vector<uint8_t>& b) {
+    VersionNode root;
+    size_t end = 0;
+    EXPECT_EQ(support::ReadVersionNode(b, 0, &root, &end), "");
+    EXPECT_EQ(end, b.size()) << "the block is its root node";
+    return root;
 }
 
 std::vector<uint8_t> Units(const std::u16string& text) {
@@ -143,10 +108,7 @@ TEST(VersionBytes, TheTreeReadsBackWithEveryLengthAndBoundaryInPlace) {
         v.strings = c.strings;
         v.translation[0] = 0x0409;
         v.translation[1] = 0x04E4;
-        const std::vector<uint8_t> bytes = VersionBytes(v);
-        size_t end = 0;
-        const Node root = ReadNode(bytes, 0, &end);
-        EXPECT_EQ(end, bytes.size()) << "the block is its root node";
+        const VersionNode root = ReadRoot(VersionBytes(v));
         EXPECT_EQ(root.key, u"VS_VERSION_INFO");
         EXPECT_EQ(root.type, 0);
         ASSERT_EQ(root.value.size(), 52u);
@@ -158,18 +120,18 @@ TEST(VersionBytes, TheTreeReadsBackWithEveryLengthAndBoundaryInPlace) {
         EXPECT_EQ(Get32(root.value, 32), 4u);
         EXPECT_EQ(Get32(root.value, 36), 1u);
         ASSERT_EQ(root.children.size(), 2u);
-        const Node& strings = root.children[0];
+        const VersionNode& strings = root.children[0];
         EXPECT_EQ(strings.key, u"StringFileInfo");
         ASSERT_EQ(strings.children.size(), 1u);
         EXPECT_EQ(strings.children[0].key, u"040904e4");
-        const std::vector<Node>& values = strings.children[0].children;
+        const std::vector<VersionNode>& values = strings.children[0].children;
         ASSERT_EQ(values.size(), c.strings.size());
         for (size_t i = 0; i < values.size(); ++i) {
             EXPECT_EQ(values[i].type, 1);
             EXPECT_EQ(Utf8(values[i].key), c.strings[i].first);
             EXPECT_EQ(values[i].value, Units(Utf16(c.strings[i].second))) << c.strings[i].first;
         }
-        const Node& variables = root.children[1];
+        const VersionNode& variables = root.children[1];
         EXPECT_EQ(variables.key, u"VarFileInfo");
         ASSERT_EQ(variables.children.size(), 1u);
         EXPECT_EQ(variables.children[0].key, u"Translation");
@@ -179,51 +141,20 @@ TEST(VersionBytes, TheTreeReadsBackWithEveryLengthAndBoundaryInPlace) {
 }
 
 // The template as the dialog manager reads it (DLGTEMPLATEEX, then a DLGITEMTEMPLATEEX per
-// control on a 32-bit boundary).
-struct ReadDialog {
-    uint32_t style = 0, exStyle = 0;
-    int16_t box[4] = {};
-    uint16_t pointSize = 0, weight = 0;
-    uint8_t italic = 0, charset = 0;
-    std::u16string menu, windowClass, title, font;
-    std::vector<DialogControl> controls;
-};
-
-ReadDialog Read(const std::vector<uint8_t>& b) {
-    ReadDialog d;
-    EXPECT_EQ(Get16(b, 0), 1) << "dlgVer";
-    EXPECT_EQ(Get16(b, 2), 0xFFFF) << "signature";
-    d.exStyle = Get32(b, 8);
-    d.style = Get32(b, 12);
-    const size_t count = Get16(b, 16);
-    for (int i = 0; i < 4; ++i) d.box[i] = int16_t(Get16(b, 18 + 2 * i));
-    size_t at = 26;
-    d.menu = Terminated(b, &at);
-    d.windowClass = Terminated(b, &at);
-    d.title = Terminated(b, &at);
-    d.pointSize = Get16(b, at);
-    d.weight = Get16(b, at + 2);
-    d.italic = b.at(at + 4);
-    d.charset = b.at(at + 5);
-    at += 6;
-    d.font = Terminated(b, &at);
-    for (size_t i = 0; i < count; ++i) {
-        at = Aligned(at);
-        DialogControl c;
-        EXPECT_EQ(Get32(b, at), 0u) << "help id";
-        EXPECT_EQ(Get32(b, at + 4), 0u) << "extended style";
-        c.style = Get32(b, at + 8);
-        c.x = int16_t(Get16(b, at + 12)), c.y = int16_t(Get16(b, at + 14));
-        c.cx = int16_t(Get16(b, at + 16)), c.cy = int16_t(Get16(b, at + 18));
-        c.id = Get32(b, at + 20);
-        at += 24;
-        c.className = Utf8(Terminated(b, &at));
-        c.text = Utf8(Terminated(b, &at));
-        EXPECT_EQ(Get16(b, at), 0) << "creation data";
-        at += 2;
-        d.controls.push_back(c);
+// control on a 32-bit boundary), with what the writer leaves out checked on the way.
+support::Dialog Read(const std::vector<uint8_t>& b) {
+    support::Dialog d;
+    EXPECT_EQ(support::ParseDialog(b, &d), "");
+    EXPECT_TRUE(d.extended) << "dlgVer 1 and its signature";
+    EXPECT_EQ(d.helpId, 0u) << "help id";
+    for (const support::DialogItem& item : d.items) {
+        EXPECT_EQ(item.helpId, 0u) << "help id";
+        EXPECT_EQ(item.exStyle, 0u) << "extended style";
+        EXPECT_FALSE(item.classIsOrdinal) << "the class by its name";
+        EXPECT_FALSE(item.textIsOrdinal);
+        EXPECT_EQ(item.creationDataSize, 0) << "creation data";
     }
-    EXPECT_EQ(at, b.size()) << "bytes after the last control";
+    EXPECT_EQ(d.end, b.size()) << "bytes after the last control";
     return d;
 }
 
@@ -247,25 +178,25 @@ TEST(DialogBytes, EveryFieldReadsBackAndEveryControlStartsOnItsBoundary) {
         t.pointSize = 8;
         t.font = "MS Sans Serif";
         t.controls = controls;
-        const ReadDialog d = Read(DialogBytes(t));
+        const support::Dialog d = Read(DialogBytes(t));
         EXPECT_EQ(d.style, t.style | kSetFont);
         EXPECT_EQ(d.exStyle, t.exStyle);
-        EXPECT_EQ(std::vector<int16_t>(d.box, d.box + 4), (std::vector<int16_t>{t.x, t.y, t.cx, t.cy}));
-        EXPECT_EQ(d.menu, u"");
-        EXPECT_EQ(d.windowClass, u"");
+        EXPECT_EQ((std::vector<int16_t>{d.x, d.y, d.cx, d.cy}), (std::vector<int16_t>{t.x, t.y, t.cx, t.cy}));
+        EXPECT_FALSE(d.hasMenu);
+        EXPECT_FALSE(d.hasClass);
         EXPECT_EQ(d.title, u"");
         EXPECT_EQ(d.pointSize, 8);
         EXPECT_EQ(d.weight, 0);
         EXPECT_EQ(d.italic, 0);
         EXPECT_EQ(d.charset, 1) << "DEFAULT_CHARSET";
-        EXPECT_EQ(d.font, u"MS Sans Serif");
-        ASSERT_EQ(d.controls.size(), controls.size());
+        EXPECT_EQ(d.fontName, u"MS Sans Serif");
+        ASSERT_EQ(d.items.size(), controls.size());
         for (size_t i = 0; i < controls.size(); ++i) {
-            EXPECT_EQ(d.controls[i].style, controls[i].style | kChildVisible) << i;
-            EXPECT_EQ(d.controls[i].id, controls[i].id) << i;
-            EXPECT_EQ(d.controls[i].className, controls[i].className) << i;
-            EXPECT_EQ(d.controls[i].text, controls[i].text) << i;
-            EXPECT_EQ(std::vector<int16_t>({d.controls[i].x, d.controls[i].y, d.controls[i].cx, d.controls[i].cy}),
+            EXPECT_EQ(d.items[i].style, controls[i].style | kChildVisible) << i;
+            EXPECT_EQ(d.items[i].id, controls[i].id) << i;
+            EXPECT_EQ(Utf8(d.items[i].className), controls[i].className) << i;
+            EXPECT_EQ(Utf8(d.items[i].text), controls[i].text) << i;
+            EXPECT_EQ(std::vector<int16_t>({d.items[i].x, d.items[i].y, d.items[i].cx, d.items[i].cy}),
                       std::vector<int16_t>({controls[i].x, controls[i].y, controls[i].cx, controls[i].cy}))
                 << i;
         }
@@ -316,20 +247,19 @@ TEST(PackageResources, TheStubFindsTheManifestTheIntroAndTheVersion) {
     EXPECT_EQ(strings, want);
 
     ASSERT_NE(dialog, nullptr);
-    const ReadDialog d = Read(dialog->bytes);
+    const support::Dialog d = Read(dialog->bytes);
     std::map<uint32_t, std::string> texts;
-    for (const DialogControl& c : d.controls) texts[c.id] = c.text;
+    for (const support::DialogItem& item : d.items) texts[item.id] = Utf8(item.text);
     EXPECT_EQ(texts[0xFFFFFFFF], p.intro);
     EXPECT_EQ(texts.count(IDC_WELCOME_TEXT), 1u);
     EXPECT_EQ(texts.count(IDC_NOTICE_LIST), 1u);
 
     ASSERT_NE(version, nullptr);
-    size_t end = 0;
-    const Node root = ReadNode(version->bytes, 0, &end);
+    const VersionNode root = ReadRoot(version->bytes);
     EXPECT_EQ(Get32(root.value, 8), 1u << 16 | 2u);
     EXPECT_EQ(Get32(root.value, 12), 3u << 16 | 4u);
     std::map<std::u16string, std::vector<uint8_t>> values;
-    for (const Node& n : root.children.at(0).children.at(0).children) values[n.key] = n.value;
+    for (const VersionNode& n : root.children.at(0).children.at(0).children) values[n.key] = n.value;
     EXPECT_EQ(values[u"FileDescription"], Units(u"Установка Проба"));
     EXPECT_EQ(values[u"FileVersion"], Units(u"1.2.3.4"));
     EXPECT_EQ(values[u"ProductVersion"], Units(u"1.2.3.4"));

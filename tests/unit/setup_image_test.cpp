@@ -3,14 +3,21 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "app_manifest.h"
 #include "bitwise_crc32c.h"
 #include "ids.h"
+#include "little_endian.h"
+#include "messages.h"
 #include "pe_image.h"
+#include "utf.h"
+#include "workspace.h"
 
 namespace {
+
+using namespace support;
 
 const uint32_t kChild = 0x40000000, kVisible = 0x10000000, kTabStop = 0x00010000;
 const uint32_t kBorder = 0x00800000, kVScroll = 0x00200000;
@@ -108,18 +115,9 @@ TEST_F(SetupImage, EveryResourceIsTaggedRussianAndSortedForTheLookup) {
 }
 
 TEST_F(SetupImage, StringTableHoldsTheMessagesAndTheManifest) {
+    for (const StubMessage& message : kStubMessages)
+        EXPECT_EQ(Utf8(StringResource(image, uint16_t(message.id))), message.text) << message.id;
     const std::pair<uint16_t, const char*> strings[] = {
-        {IDS_SETUP, "Установка"},
-        {IDS_WELCOME, "Добро пожаловать в %s!"},
-        {IDS_BROWSE_TITLE, "Выберите папку для установки туда %s..."},
-        {IDS_WRITING, "Запись: %s ..."},
-        {IDS_SETUP_FAILED, "Установка не состоялась!"},
-        {IDS_SETUP_CANCELLED, "Установка была отменена!"},
-        {IDS_SETUP_DAMAGED, "Ошибка: Setup.exe поврежден"},
-        {IDS_CANNOT_CREATE_FOLDER, "Ошибка: Нельзя создать папку назначения"},
-        {IDS_CANNOT_WRITE, "Ошибка: Нельзя записать в '%s%s'\nВозможно Windows использует файл."},
-        {IDS_FILE_MISSING, "Ошибка: Нет '%s'\nВозможно поврежден Setup.exe."},
-        {IDS_CANNOT_LAUNCH, "Внимание: Нельзя запустить '%s'\nПожалуйста произведите запуск вручную!"},
         {IDS_PRODUCT_NAME, "Orvanta"},
         {IDS_MAIN_EXE, "Orvanta.exe"},
         {IDS_FIRST_FILE, "Orvanta.exe"},
@@ -142,8 +140,41 @@ TEST_F(SetupImage, StringTableHoldsTheMessagesAndTheManifest) {
     EXPECT_EQ(std::count(stored.begin(), stored.end(), u'\n'), 40);
 }
 
+// The tests name the stub's messages from one table (messages.h). It must be the kit's string
+// table entry for entry, so a text changed in resources/setup.rc or in the table fails here,
+// by name, rather than passing unseen or failing as a mystery in an end-to-end group.
+TEST(KitMessages, TheMessageTableIsTheKitsStringTableEntryForEntry) {
+    ResFile kit;
+    ASSERT_EQ(kit.Load(KIT_DIR "/common-resources.res"), "");
+    std::map<unsigned, std::string> compiled, table;
+    for (const ResourceEntry& e : kit.resources) {
+        if (e.type != SETUP_STRING_TYPE) continue;
+        EXPECT_FALSE(e.id.isName);
+        EXPECT_EQ(e.language, SETUP_LANGUAGE) << "block " << e.id.number;
+        std::vector<std::u16string> texts;
+        ASSERT_EQ(ReadStringBlock(e.bytes, &texts), "") << "block " << e.id.number;
+        for (unsigned i = 0; i < 16; ++i)
+            if (!texts[i].empty()) compiled[(e.id.number - 1u) * 16 + i] = Utf8(texts[i]);
+    }
+    ASSERT_FALSE(compiled.empty()) << "no string table in the kit";
+    for (const StubMessage& m : kStubMessages)
+        EXPECT_TRUE(table.emplace(m.id, m.text).second) << "id " << m.id << " is in the table twice";
+    for (const auto& [id, text] : table)
+        EXPECT_EQ(compiled.count(id) ? compiled[id] : "(no such entry)", text) << "id " << id;
+    for (const auto& [id, text] : compiled)
+        EXPECT_EQ(table.count(id), 1u) << "id " << id << " \"" << text << "\" is missing from the table";
+}
+
+// The one message written in the stub's code rather than its string table, found whole (a
+// string of its own, terminated) in the kit's stub.
+TEST(KitMessages, TheMessageInTheStubsCodeIsTheTables) {
+    const std::string stub = ReadFile(KIT_DIR "/stub.exe");
+    ASSERT_FALSE(stub.empty()) << KIT_DIR "/stub.exe";
+    EXPECT_NE(stub.find(std::string(1, '\0') + kDialogBoxFailed + std::string(1, '\0')), std::string::npos);
+}
+
 struct ExpectedItem {
-    uint16_t id;
+    uint32_t id;
     const char* className;
     const char* text;  // nullptr: the text is the icon ordinal IDI_SETUP
     int16_t x, y, cx, cy;
@@ -165,7 +196,7 @@ TEST_F(SetupImage, DialogTemplatesMatchTheirLayout) {
          {{1, "BUTTON", "Да", 32, 124, 50, 14, kButton, 0},
           {2, "BUTTON", "Нет", 107, 124, 50, 14, kButton, 0},
           {105, "STATIC", "Привет!", 8, 5, 124, 8, text, 0},
-          {0xFFFF, "STATIC",
+          {0xFFFFFFFF, "STATIC",
            "Перед установкой программы просмотра изображений Orvanta согласитесь c:", 8, 20, 176,
            18, text | 0x1, 0},
           {100, "LISTBOX", "", 8, 42, 176, 75,
@@ -181,7 +212,7 @@ TEST_F(SetupImage, DialogTemplatesMatchTheirLayout) {
          {{1, "BUTTON", "Да", 34, 42, 50, 14, kButton, 0},
           {2, "BUTTON", "Нет", 111, 42, 50, 14, kButton, 0},
           {101, "EDIT", "", 8, 20, 168, 12, text | kBorder | kTabStop, 0},
-          {0xFFFF, "STATIC", "Выберите папку для установки туда программы:", 8, 5, 180, 8, text, 0},
+          {0xFFFFFFFF, "STATIC", "Выберите папку для установки туда программы:", 8, 5, 180, 8, text, 0},
           {104, "BUTTON", "...", 176, 20, 16, 12, kButton | 0xC00, 0x200}}},
         {13, false, 0, 0, 39, 180, 23,
          {{102, "STATIC", "...", 29, 6, 143, 8, text, 0},
@@ -231,67 +262,30 @@ TEST_F(SetupImage, IconIsOne32x32ImageOf16Colours) {
     const ResourceEntry* group = image.Find(14, 2);
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->bytes.size(), 6u + 14u);
-    const uint8_t* g = group->bytes.data();
-    EXPECT_EQ(g[2] | g[3] << 8, 1);  // icon
-    EXPECT_EQ(g[4] | g[5] << 8, 1);  // one image
+    const std::vector<uint8_t>& g = group->bytes;
+    EXPECT_EQ(Get16(g, 2), 1);  // icon
+    EXPECT_EQ(Get16(g, 4), 1);  // one image
     EXPECT_EQ(g[6], 32);
     EXPECT_EQ(g[7], 32);
     EXPECT_EQ(g[8], 16);
-    EXPECT_EQ(g[12] | g[13] << 8, 4);  // bits per pixel
-    const ResourceEntry* icon = image.Find(3, uint16_t(g[18] | g[19] << 8));
+    EXPECT_EQ(Get16(g, 12), 4);  // bits per pixel
+    const ResourceEntry* icon = image.Find(3, Get16(g, 18));
     ASSERT_NE(icon, nullptr);
     ASSERT_GE(icon->bytes.size(), 40u);
     EXPECT_EQ(icon->bytes[4], 32);
     EXPECT_EQ(icon->bytes[14], 4);
 }
 
-// One node of a version block: key, value and children.
-struct VersionNode {
-    std::u16string key;
-    std::vector<uint8_t> value;
-    std::u16string text;
-    std::vector<VersionNode> children;
-};
-
-bool ParseVersionNode(const std::vector<uint8_t>& b, size_t at, size_t end, VersionNode* node,
-                      size_t* next) {
-    auto word = [&](size_t p) { return p + 2 <= b.size() ? uint16_t(b[p] | b[p + 1] << 8) : 0; };
-    if (at + 6 > end) return false;
-    size_t length = word(at), valueLength = word(at + 2), type = word(at + 4);
-    if (length < 6 || at + length > end) return false;
-    size_t p = at + 6;
-    while (p + 2 <= at + length && word(p) != 0) node->key.push_back(char16_t(word(p))), p += 2;
-    p = (p + 2 + 3) & ~size_t(3);
-    size_t valueBytes = type == 1 ? valueLength * 2 : valueLength;
-    if (p + valueBytes > at + length) return false;
-    node->value.assign(b.begin() + p, b.begin() + p + valueBytes);
-    if (type == 1)
-        for (size_t k = 0; k + 1 < valueBytes; k += 2)
-            if (word(p + k)) node->text.push_back(char16_t(word(p + k)));
-    p = (p + valueBytes + 3) & ~size_t(3);
-    while (p < at + length) {
-        VersionNode child;
-        size_t after;
-        if (!ParseVersionNode(b, p, at + length, &child, &after)) return false;
-        node->children.push_back(child);
-        p = (after + 3) & ~size_t(3);
-    }
-    *next = at + length;
-    return true;
-}
-
 TEST_F(SetupImage, VersionBlockNamesVersion6AndTheMaker) {
     const ResourceEntry* entry = image.Find(16, 1);
     ASSERT_NE(entry, nullptr);
     VersionNode root;
-    size_t end;
-    ASSERT_TRUE(ParseVersionNode(entry->bytes, 0, entry->bytes.size(), &root, &end));
+    size_t end = 0;
+    ASSERT_EQ(ReadVersionNode(entry->bytes, 0, &root, &end), "");
+    EXPECT_EQ(end, entry->bytes.size()) << "the block is its root node";
     EXPECT_EQ(root.key, u"VS_VERSION_INFO");
     ASSERT_EQ(root.value.size(), 52u);
-    auto dword = [&](int i) {
-        const uint8_t* v = &root.value[4 * i];
-        return uint32_t(v[0] | v[1] << 8 | v[2] << 16 | uint32_t(v[3]) << 24);
-    };
+    auto dword = [&](int i) { return Get32(root.value, 4 * size_t(i)); };
     EXPECT_EQ(dword(0), 0xFEEF04BDu);
     EXPECT_EQ(dword(2), 0x00060000u);  // file version 6.0
     EXPECT_EQ(dword(3), 0u);           // .0.0
@@ -396,9 +390,7 @@ TEST_F(SetupImage, TheChecksumListHoldsEachFilesCrc32cInListOrder) {
     for (size_t i = 0; i < std::size(kPayloads); ++i) {
         std::vector<uint8_t> bytes = ReadFileBytes(kPayloads[i].second);
         ASSERT_FALSE(bytes.empty()) << kPayloads[i].second;
-        const uint8_t* entry = &list->bytes[SETUP_CHECKSUM_SIZE * i];
-        const uint32_t stored = entry[0] | entry[1] << 8 | entry[2] << 16 | uint32_t(entry[3]) << 24;
-        EXPECT_EQ(stored, BitwiseCrc32c(bytes.data(), bytes.size())) << kPayloads[i].second;
+        EXPECT_EQ(Get32(list->bytes, SETUP_CHECKSUM_SIZE * i), BitwiseCrc32c(bytes.data(), bytes.size())) << kPayloads[i].second;
     }
 }
 

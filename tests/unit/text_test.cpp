@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "messages.h"
 #include "text.h"
 
 namespace {
@@ -72,13 +73,13 @@ struct FormatCase {
     const char* first;
     const char* second;
     unsigned capacity;
-    const char* expected;
+    std::string expected;
     bool whole;
 };
 
 TEST(FormatText, ExpandsPlaceholdersInOrderWithinCapacity) {
     const FormatCase cases[] = {
-        {"Запись: %s ...", "Uninst.bat", nullptr, 256, "Запись: Uninst.bat ...", true},
+        {kWriting, "Uninst.bat", nullptr, 256, Filled(kWriting, "Uninst.bat"), true},
         {"\"%s%s\"", "c:\\Program Files\\Orvanta\\", "Orvanta.exe", 512,
          "\"c:\\Program Files\\Orvanta\\Orvanta.exe\"", true},
         {"%s%s", "abc", "def", 6, "abcde", false},
@@ -92,7 +93,7 @@ TEST(FormatText, ExpandsPlaceholdersInOrderWithinCapacity) {
         Guarded buffer(c.capacity);
         EXPECT_EQ(FormatText(buffer.data(), c.capacity, c.format, c.first, c.second), c.whole)
             << c.format;
-        EXPECT_STREQ(buffer.data(), c.expected) << c.format;
+        EXPECT_EQ(std::string(buffer.data()), c.expected) << c.format;
         EXPECT_TRUE(buffer.GuardsIntact()) << c.format;
     }
 }
@@ -100,7 +101,7 @@ TEST(FormatText, ExpandsPlaceholdersInOrderWithinCapacity) {
 TEST(FormatText, LongArgumentsNeverOverrunTheBuffer) {
     std::string huge(5000, 'z');
     Guarded buffer(256);
-    EXPECT_FALSE(FormatText(buffer.data(), 256, "Ошибка: Нет '%s'", huge.c_str()));
+    EXPECT_FALSE(FormatText(buffer.data(), 256, kFileMissing, huge.c_str()));
     EXPECT_EQ(std::strlen(buffer.data()), 255u);
     EXPECT_TRUE(buffer.GuardsIntact());
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "messages.h"
 #include "package_format.h"
 #include "unattended.h"
 
@@ -141,8 +142,8 @@ TEST(IsAbsoluteFolder, OnlyADriveWithItsBackslashOrAServerShare) {
 }
 
 TEST(FormatLogLine, OneMessageIsOneLineEndingInCrLf) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"Установка не состоялась!", "Установка не состоялась!\r\n"},
+    const std::pair<const char*, std::string> cases[] = {
+        {kSetupFailed, kSetupFailed + std::string("\r\n")},
         {"first\nsecond", "first second\r\n"},
         {"first\r\nsecond\rthird\n", "first second third \r\n"},
         {"\n\n", "  \r\n"},
@@ -150,8 +151,8 @@ TEST(FormatLogLine, OneMessageIsOneLineEndingInCrLf) {
     };
     for (const auto& [text, line] : cases) {
         char out[64];
-        EXPECT_EQ(FormatLogLine(out, sizeof out, text), std::strlen(line)) << text;
-        EXPECT_STREQ(out, line) << text;
+        EXPECT_EQ(FormatLogLine(out, sizeof out, text), line.size()) << text;
+        EXPECT_EQ(std::string(out), line) << text;
     }
 }
 

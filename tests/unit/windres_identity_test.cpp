@@ -1,14 +1,10 @@
-// Installers built with the package's resources written by the builder, against the same built with the former script compiled by windres: byte for byte.
+// Installers built with the package's resources written by the builder, against the same built from a resource script compiled by windres: byte for byte.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
-#include <system_error>
 #include <tuple>
 #include <vector>
 
@@ -16,31 +12,12 @@
 #include "image_writer.h"
 #include "package.h"
 #include "windres_reference.h"
+#include "workspace.h"
 
 namespace {
 
-class Scratch {
-public:
-    Scratch() {
-        char pattern[] = "/tmp/windres-identity.XXXXXX";
-        if (mkdtemp(pattern)) dir = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
-    }
-    void Write(const std::string& relative, const std::string& bytes) const {
-        const std::filesystem::path path = std::filesystem::path(dir) / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    std::string dir;
-};
-
-std::string Slurp(const std::string& path) {
-    std::string bytes;
-    return ReadWhole(path, &bytes) ? bytes : "";
-}
+using support::ReadFile;
+using support::Workspace;
 
 std::string Describe(const ResourceItem& item) {
     std::string name;
@@ -95,7 +72,7 @@ std::string BuildBothWays(const Package& p, const std::string& dir, std::string*
     problem = WriteSetupImage(kit, std::move(mine), mineExe, nullptr);
     if (problem.empty()) problem = WriteSetupImage(kit, std::move(compiled), compiledExe, nullptr);
     if (!problem.empty()) return problem;
-    const std::string x = Slurp(mineExe), y = Slurp(compiledExe);
+    const std::string x = ReadFile(mineExe), y = ReadFile(compiledExe);
     if (written) *written = x;
     if (x.empty()) return "nothing written";
     if (x != y) {
@@ -136,16 +113,16 @@ TEST(WindresIdentity, EveryPackageTheBuildMakesComesOutTheSame) {
     descriptions.insert(descriptions.begin(), {SAMPLE_STAGE "/package.ini", BUILT_PACKAGES "/stage/package.ini"});
     for (const std::string& description : descriptions) {
         SCOPED_TRACE(description);
-        Scratch s;
+        Workspace s;
         std::string written;
         EXPECT_EQ(BuildBothWays(Read(description), s.dir, &written), "");
         if (description == SAMPLE_STAGE "/package.ini") {
-            EXPECT_TRUE(written == Slurp(SAMPLE_SETUP)) << "the sample differs from the build's own " SAMPLE_SETUP;
+            EXPECT_TRUE(written == ReadFile(SAMPLE_SETUP)) << "the sample differs from the build's own " SAMPLE_SETUP;
         }
     }
 }
 
-// Texts the former script had to escape, values of odd and even lengths (each pads the version
+// Texts the resource script has to escape, values of odd and even lengths (each pads the version
 // block differently), characters no check limits, lists over several string blocks.
 TEST(WindresIdentity, TextsThatNeedEscapingPaddingOrSeveralBlocksComeOutTheSame) {
     struct Case {
@@ -175,7 +152,7 @@ TEST(WindresIdentity, TextsThatNeedEscapingPaddingOrSeveralBlocksComeOutTheSame)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Scratch s;
+        Workspace s;
         s.Write("package.ini", "[Package]\nProductName = Orvanta\nMainProgram = Main.exe\n" + c.package +
                                    "[Version]\n" + c.version + (c.extra.empty() ? "[Files]\nMain.exe\n" : c.extra));
         s.Write("Main.exe", "MZ");
@@ -200,7 +177,7 @@ TEST(WindresIdentity, PackagesMissingTheirNamesOrFilesComeOutTheSame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Scratch s;
+        Workspace s;
         Package p;
         p.productName = c.product;
         p.mainProgram = c.main;
@@ -215,7 +192,7 @@ TEST(WindresIdentity, PackagesMissingTheirNamesOrFilesComeOutTheSame) {
             std::replace(f.payloadName.begin(), f.payloadName.end(), '.', '_');
             std::transform(f.payloadName.begin(), f.payloadName.end(), f.payloadName.begin(), ::toupper);
             f.source = s.dir + "/" + entry;
-            f.size = Slurp(f.source).size();
+            f.size = ReadFile(f.source).size();
             p.files.push_back(f);
         }
         EXPECT_EQ(BuildBothWays(p, s.dir), "");

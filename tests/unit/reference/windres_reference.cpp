@@ -1,4 +1,4 @@
-// The builder's former resource path, unchanged but for where it finds its files: the yardstick the written resources are compared with.
+// The reference resource path: a resource script from package.rc.in compiled by windres, the yardstick the written resources are compared with.
 #include "windres_reference.h"
 
 #include <fstream>
@@ -6,6 +6,7 @@
 #include "codepage.h"
 #include "image_writer.h"
 #include "package_format.h"
+#include "process.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ std::string CollectResourcesWithWindres(const WindresReference& r, const Package
         script << ResourceScript(p, tmpl);
         if (!script.flush()) return "cannot write " + rc;
     }
-    if (Run({r.windres, "-c", "65001", "-I", r.includes[0], "-I", r.includes[1], "-i", rc, "-O", "res", "-o", res}) != 0)
+    if (Run({r.windres, "-c", "65001", "-I", r.includes[0], "-I", r.includes[1], "-i", rc, "-O", "res", "-o", res})
+            .exitCode != 0)
         return "windres failed on the package's resources";
     for (const std::string& path : {r.sharedRes, res}) {
         std::string bytes;

@@ -1,4 +1,4 @@
-// The way the builder used to make a package's own resources, kept for the tests alone: a script from package.rc.in compiled by windres.
+// A package's own resources made the reference way, for the tests alone: a script from package.rc.in compiled by windres.
 #ifndef TESTS_WINDRES_REFERENCE_H
 #define TESTS_WINDRES_REFERENCE_H
 

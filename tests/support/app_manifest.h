@@ -1,11 +1,13 @@
 // A reader of application manifests for the tests: the XML with its namespaces resolved, and what it asks of Windows.
-#ifndef TESTS_APP_MANIFEST_H
-#define TESTS_APP_MANIFEST_H
+#ifndef TESTS_SUPPORT_APP_MANIFEST_H
+#define TESTS_SUPPORT_APP_MANIFEST_H
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+namespace support {
 
 // One XML element: its namespace URI (resolved from xmlns declarations), local name,
 // attributes without namespace declarations, text and children.
@@ -34,5 +36,7 @@ struct AppManifest {
 
 // Empty on success, else the first element out of place or missing.
 std::string ReadAppManifest(const std::vector<uint8_t>& bytes, AppManifest* manifest);
+
+}  // namespace support
 
 #endif

@@ -1,62 +1,14 @@
-// A small reader of PE32 files for the tests; bounds-checked, so a damaged file fails a test, never crashes it.
+// A small reader of PE32 files and compiled resources for the tests; bounds-checked, so a damaged file fails a test, never crashes it.
 #include "pe_image.h"
 
+#include <cctype>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
-namespace {
+#include "little_endian.h"
+#include "utf.h"
+#include "workspace.h"
 
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
-
-}  // namespace
-
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-std::u16string Utf16(const std::string& s) {
-    std::u16string out;
-    for (size_t i = 0; i < s.size();) {
-        uint8_t c = uint8_t(s[i]);
-        uint32_t cp;
-        int extra;
-        if (c < 0x80) cp = c, extra = 0;
-        else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, extra = 1;
-        else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, extra = 2;
-        else cp = c & 0x07, extra = 3;
-        ++i;
-        for (int k = 0; k < extra && i < s.size(); ++k, ++i) cp = cp << 6 | (uint8_t(s[i]) & 0x3F);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(char16_t(0xD800 + (cp >> 10)));
-            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(char16_t(cp));
-        }
-    }
-    return out;
-}
-
-std::string Utf8(const std::u16string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        uint32_t cp = s[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size())
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00);
-        if (cp < 0x80) out += char(cp);
-        else if (cp < 0x800) out += char(0xC0 | cp >> 6), out += char(0x80 | (cp & 0x3F));
-        else if (cp < 0x10000)
-            out += char(0xE0 | cp >> 12), out += char(0x80 | (cp >> 6 & 0x3F)),
-                out += char(0x80 | (cp & 0x3F));
-        else
-            out += char(0xF0 | cp >> 18), out += char(0x80 | (cp >> 12 & 0x3F)),
-                out += char(0x80 | (cp >> 6 & 0x3F)), out += char(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
+namespace support {
 
 const uint8_t* PeImage::AtRva(uint32_t rva, uint32_t size) const {
     for (const PeSection& s : sections) {
@@ -86,10 +38,10 @@ struct ResourceWalker {
             id.isName = true;
             const uint8_t* p = At(raw & 0x7FFFFFFF, 2);
             if (!p) return error = "resource name outside the image", id;
-            uint16_t length = U16(p);
+            uint16_t length = Get16(p);
             const uint8_t* chars = At((raw & 0x7FFFFFFF) + 2, length * 2u);
             if (!chars) return error = "resource name outside the image", id;
-            for (uint16_t i = 0; i < length; ++i) id.name.push_back(char16_t(U16(chars + 2 * i)));
+            for (uint16_t i = 0; i < length; ++i) id.name.push_back(char16_t(Get16(chars + 2 * i)));
         } else {
             id.number = uint16_t(raw);
         }
@@ -101,18 +53,18 @@ struct ResourceWalker {
     void Directory(uint32_t offset, Visit visit) {
         const uint8_t* d = At(offset, 16);
         if (!d) return void(error = "resource directory outside the image");
-        unsigned named = U16(d + 12), count = named + U16(d + 14);
+        unsigned named = Get16(d + 12), count = named + Get16(d + 14);
         ResourceId previous;
         for (unsigned i = 0; i < count && error.empty(); ++i) {
             const uint8_t* e = At(offset + 16 + 8 * i, 8);
             if (!e) return void(error = "resource entry outside the image");
-            ResourceId id = IdOf(U32(e));
+            ResourceId id = IdOf(Get32(e));
             // The loader's binary search finds only what is in this order.
             if (order->empty() && (id.isName != (i < named) || (i > 0 && previous.isName == id.isName && !(previous < id))))
                 *order = "entry " + std::to_string(i) + " of the directory at " + std::to_string(offset) +
                          " is out of order";
             previous = id;
-            visit(id, U32(e + 4));
+            visit(id, Get32(e + 4));
         }
     }
 
@@ -124,14 +76,14 @@ struct ResourceWalker {
                 Directory(idOffset & 0x7FFFFFFF, [&](ResourceId language, uint32_t dataOffset) {
                     const uint8_t* data = At(dataOffset, 16);
                     if (!data) return void(error = "resource data entry outside the image");
-                    const uint8_t* bytes = image.AtRva(U32(data), U32(data + 4));
-                    if (!bytes && U32(data + 4) != 0)
+                    const uint8_t* bytes = image.AtRva(Get32(data), Get32(data + 4));
+                    if (!bytes && Get32(data + 4) != 0)
                         return void(error = "resource bytes outside the image");
                     ResourceEntry entry;
                     entry.type = type.isName ? 0xFFFF : type.number;
                     entry.id = id;
                     entry.language = language.number;
-                    if (bytes) entry.bytes.assign(bytes, bytes + U32(data + 4));
+                    if (bytes) entry.bytes.assign(bytes, bytes + Get32(data + 4));
                     out->push_back(std::move(entry));
                 });
             });
@@ -144,32 +96,32 @@ struct ResourceWalker {
 std::string PeImage::Load(const std::string& path) {
     file = ReadFileBytes(path);
     if (file.size() < 0x40 || file[0] != 'M' || file[1] != 'Z') return "no MZ header: " + path;
-    uint32_t pe = U32(&file[0x3C]);
-    if (uint64_t(pe) + 24 + 96 + 128 > file.size() || U32(&file[pe]) != 0x00004550)
+    uint32_t pe = Get32(&file[0x3C]);
+    if (uint64_t(pe) + 24 + 96 + 128 > file.size() || Get32(&file[pe]) != 0x00004550)
         return "no PE signature";
     const uint8_t* fh = &file[pe + 4];
-    machine = U16(fh);
-    unsigned sectionCount = U16(fh + 2);
-    timeDateStamp = U32(fh + 4);
-    unsigned optionalSize = U16(fh + 16);
-    characteristics = U16(fh + 18);
+    machine = Get16(fh);
+    unsigned sectionCount = Get16(fh + 2);
+    timeDateStamp = Get32(fh + 4);
+    unsigned optionalSize = Get16(fh + 16);
+    characteristics = Get16(fh + 18);
     const uint8_t* oh = fh + 20;
-    magic = U16(oh);
+    magic = Get16(oh);
     if (magic != 0x10B) return "not PE32";
-    entryPoint = U32(oh + 16);
-    fileAlignment = U32(oh + 36);
-    majorOs = U16(oh + 40);
-    minorOs = U16(oh + 42);
-    majorSubsystem = U16(oh + 48);
-    minorSubsystem = U16(oh + 50);
-    sizeOfHeaders = U32(oh + 60);
-    checkSum = U32(oh + 64);
-    subsystem = U16(oh + 68);
-    dllCharacteristics = U16(oh + 70);
-    unsigned directories = U32(oh + 92);
+    entryPoint = Get32(oh + 16);
+    fileAlignment = Get32(oh + 36);
+    majorOs = Get16(oh + 40);
+    minorOs = Get16(oh + 42);
+    majorSubsystem = Get16(oh + 48);
+    minorSubsystem = Get16(oh + 50);
+    sizeOfHeaders = Get32(oh + 60);
+    checkSum = Get32(oh + 64);
+    subsystem = Get16(oh + 68);
+    dllCharacteristics = Get16(oh + 70);
+    unsigned directories = Get32(oh + 92);
     for (unsigned i = 0; i < directories && i < 16; ++i) {
-        dataDirectory[i][0] = U32(oh + 96 + 8 * i);
-        dataDirectory[i][1] = U32(oh + 100 + 8 * i);
+        dataDirectory[i][0] = Get32(oh + 96 + 8 * i);
+        dataDirectory[i][1] = Get32(oh + 100 + 8 * i);
     }
     uint64_t sectionTable = uint64_t(pe) + 24 + optionalSize;
     if (sectionTable + 40ull * sectionCount > file.size()) return "section table outside the file";
@@ -177,11 +129,11 @@ std::string PeImage::Load(const std::string& path) {
         const uint8_t* s = &file[sectionTable + 40 * i];
         PeSection section;
         section.name.assign(reinterpret_cast<const char*>(s), strnlen(reinterpret_cast<const char*>(s), 8));
-        section.virtualSize = U32(s + 8);
-        section.virtualAddress = U32(s + 12);
-        section.rawSize = U32(s + 16);
-        section.rawOffset = U32(s + 20);
-        section.characteristics = U32(s + 36);
+        section.virtualSize = Get32(s + 8);
+        section.virtualAddress = Get32(s + 12);
+        section.rawSize = Get32(s + 16);
+        section.rawOffset = Get32(s + 20);
+        section.characteristics = Get32(s + 36);
         sections.push_back(section);
     }
 
@@ -189,20 +141,20 @@ std::string PeImage::Load(const std::string& path) {
         for (uint32_t d = dataDirectory[1][0];; d += 20) {
             const uint8_t* desc = AtRva(d, 20);
             if (!desc) return "import descriptor outside the image";
-            if (U32(desc + 12) == 0) break;
+            if (Get32(desc + 12) == 0) break;
             std::string dll;
-            for (uint32_t rva = U32(desc + 12);; ++rva) {
+            for (uint32_t rva = Get32(desc + 12);; ++rva) {
                 const uint8_t* c = AtRva(rva, 1);
                 if (!c) return "import name outside the image";
                 if (*c == 0) break;
                 dll += char(toupper(*c));
             }
             std::vector<std::string>& functions = imports[dll];
-            uint32_t thunks = U32(desc) ? U32(desc) : U32(desc + 16);
+            uint32_t thunks = Get32(desc) ? Get32(desc) : Get32(desc + 16);
             for (uint32_t t = thunks;; t += 4) {
                 const uint8_t* thunk = AtRva(t, 4);
                 if (!thunk) return "import thunk outside the image";
-                uint32_t value = U32(thunk);
+                uint32_t value = Get32(thunk);
                 if (value == 0) break;
                 if (value & 0x80000000u) {
                     functions.push_back("#" + std::to_string(value & 0xFFFF));
@@ -229,7 +181,7 @@ std::string PeImage::Load(const std::string& path) {
 }
 
 uint32_t PeImage::ComputedChecksum() const {
-    const size_t field = U32(file.data() + 0x3C) + 24 + 64;
+    const size_t field = Get32(file.data() + 0x3C) + 24 + 64;
     uint64_t sum = 0;
     for (size_t i = 0; i < file.size(); i += 2) {
         if (i == field || i == field + 2) continue;
@@ -239,36 +191,96 @@ uint32_t PeImage::ComputedChecksum() const {
     return uint32_t(sum + file.size());
 }
 
-const ResourceEntry* PeImage::Find(uint16_t type, uint16_t number) const {
+const ResourceEntry* ResourceSet::Find(uint16_t type, uint16_t number) const {
     for (const ResourceEntry& e : resources)
         if (e.type == type && !e.id.isName && e.id.number == number) return &e;
     return nullptr;
 }
 
-const ResourceEntry* PeImage::Find(uint16_t type, const std::u16string& name) const {
+const ResourceEntry* ResourceSet::Find(uint16_t type, const std::u16string& name) const {
     for (const ResourceEntry& e : resources)
         if (e.type == type && e.id.isName && e.id.name == name) return &e;
     return nullptr;
 }
 
-std::u16string StringResource(const PeImage& image, uint16_t id) {
-    const ResourceEntry* block = image.Find(6, uint16_t(id / 16 + 1));
-    if (!block) return u"";
-    size_t offset = 0;
-    for (unsigned i = 0; i < 16; ++i) {
-        if (offset + 2 > block->bytes.size()) return u"";
-        uint16_t length = U16(&block->bytes[offset]);
-        offset += 2;
-        if (offset + 2ull * length > block->bytes.size()) return u"";
-        if (i == id % 16) {
-            std::u16string text;
-            for (uint16_t k = 0; k < length; ++k)
-                text.push_back(char16_t(U16(&block->bytes[offset + 2 * k])));
-            return text;
-        }
-        offset += 2ull * length;
+std::string ResFile::Load(const std::string& path) {
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    if (bytes.empty()) return "cannot read " + path;
+    return Read(bytes);
+}
+
+namespace {
+
+size_t Aligned(size_t at) { return (at + 3) & ~size_t(3); }
+
+// A type or name of a .res header at *at: 0xFFFF and a number, or a zero-terminated name.
+bool ResId(const std::vector<uint8_t>& b, size_t* at, size_t end, ResourceId* id) {
+    if (*at + 2 > end) return false;
+    if (Get16(b, *at) == 0xFFFF) {
+        if (*at + 4 > end) return false;
+        id->number = Get16(b, *at + 2);
+        *at += 4;
+        return true;
     }
-    return u"";
+    id->isName = true;
+    for (uint16_t c; *at + 2 <= end; id->name.push_back(char16_t(c))) {
+        c = Get16(b, *at);
+        *at += 2;
+        if (c == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string ResFile::Read(const std::vector<uint8_t>& b) {
+    for (size_t at = 0; at < b.size();) {
+        if (at + 8 > b.size()) return "a header cut short at " + std::to_string(at);
+        const uint32_t dataSize = Get32(b, at), headerSize = Get32(b, at + 4);
+        if (headerSize < 8 || headerSize > b.size() - at || dataSize > b.size() - at - headerSize)
+            return "an entry at " + std::to_string(at) + " runs past the file";
+        const size_t headerEnd = at + headerSize;
+        size_t field = at + 8;
+        ResourceId type, name;
+        if (!ResId(b, &field, headerEnd, &type) || !ResId(b, &field, headerEnd, &name))
+            return "a broken type or name at " + std::to_string(at);
+        // DataVersion, MemoryFlags, LanguageId, Version, Characteristics.
+        field = Aligned(field);
+        if (field + 16 != headerEnd) return "a header of the wrong size at " + std::to_string(at);
+        ResourceEntry entry;
+        entry.type = type.isName ? 0xFFFF : type.number;
+        entry.id = name;
+        entry.language = Get16(b, field + 6);
+        entry.bytes.assign(b.begin() + long(headerEnd), b.begin() + long(headerEnd + dataSize));
+        // The file opens with an empty entry that only marks it as 32-bit.
+        if (!(at == 0 && dataSize == 0 && !type.isName && type.number == 0)) resources.push_back(std::move(entry));
+        at = Aligned(headerEnd + dataSize);
+    }
+    return "";
+}
+
+std::string ReadStringBlock(const std::vector<uint8_t>& b, std::vector<std::u16string>* texts) {
+    texts->clear();
+    size_t at = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (at + 2 > b.size()) return "the block ends before string " + std::to_string(i);
+        const size_t length = Get16(b, at);
+        at += 2;
+        if (b.size() - at < 2 * length) return "string " + std::to_string(i) + " runs past the block";
+        std::u16string text;
+        for (size_t k = 0; k < length; ++k) text.push_back(char16_t(Get16(b, at + 2 * k)));
+        texts->push_back(text);
+        at += 2 * length;
+    }
+    if (at != b.size()) return std::to_string(b.size() - at) + " bytes after the 16th string";
+    return "";
+}
+
+std::u16string StringResource(const ResourceSet& set, uint16_t id) {
+    const ResourceEntry* block = set.Find(6, uint16_t(id / 16 + 1));
+    std::vector<std::u16string> texts;
+    if (!block || !ReadStringBlock(block->bytes, &texts).empty()) return u"";
+    return texts[id % 16];
 }
 
 namespace {
@@ -279,7 +291,7 @@ struct Cursor {
     bool ok = true;
     uint16_t Word() {
         if (at + 2 > bytes.size()) return ok = false, 0;
-        uint16_t v = U16(&bytes[at]);
+        uint16_t v = Get16(&bytes[at]);
         at += 2;
         return v;
     }
@@ -327,10 +339,10 @@ std::u16string PredefinedClass(uint16_t atom) {
 std::string ParseDialog(const std::vector<uint8_t>& bytes, Dialog* d) {
     Cursor c{bytes};
     unsigned count;
-    if (bytes.size() >= 4 && U16(&bytes[0]) == 1 && U16(&bytes[2]) == 0xFFFF) {
+    if (bytes.size() >= 4 && Get16(bytes, 0) == 1 && Get16(bytes, 2) == 0xFFFF) {
         d->extended = true;
         c.at = 4;
-        c.Dword();  // help id
+        d->helpId = c.Dword();
         d->exStyle = c.Dword();
         d->style = c.Dword();
     } else {
@@ -354,8 +366,10 @@ std::string ParseDialog(const std::vector<uint8_t>& bytes, Dialog* d) {
     if (d->style & 0x40) {  // DS_SETFONT
         d->pointSize = c.Word();
         if (d->extended) {
-            c.Word();  // weight
-            c.Word();  // italic and charset
+            d->weight = c.Word();
+            const uint16_t italicAndCharset = c.Word();
+            d->italic = uint8_t(italicAndCharset);
+            d->charset = uint8_t(italicAndCharset >> 8);
         }
         d->fontName = c.Text();
     }
@@ -363,7 +377,7 @@ std::string ParseDialog(const std::vector<uint8_t>& bytes, Dialog* d) {
         c.Align4();
         DialogItem item;
         if (d->extended) {
-            c.Dword();  // help id
+            item.helpId = c.Dword();
             item.exStyle = c.Dword();
             item.style = c.Dword();
         } else {
@@ -374,17 +388,63 @@ std::string ParseDialog(const std::vector<uint8_t>& bytes, Dialog* d) {
         item.y = int16_t(c.Word());
         item.cx = int16_t(c.Word());
         item.cy = int16_t(c.Word());
-        item.id = c.Word();
-        if (d->extended) c.Word();  // the id is a DWORD in extended templates
-        bool classOrdinal;
+        item.id = d->extended ? c.Dword() : c.Word();
         uint16_t classAtom = 0;
-        NameOrOrdinal(c, &classOrdinal, &classAtom, &item.className);
-        if (classOrdinal) item.className = PredefinedClass(classAtom);
+        NameOrOrdinal(c, &item.classIsOrdinal, &classAtom, &item.className);
+        if (item.classIsOrdinal) item.className = PredefinedClass(classAtom);
         NameOrOrdinal(c, &item.textIsOrdinal, &item.textOrdinal, &item.text);
-        uint16_t extra = c.Word();
-        c.at += extra;
+        item.creationDataSize = c.Word();
+        c.at += item.creationDataSize;
         d->items.push_back(item);
     }
-    if (!c.ok) return "dialog template ends early";
+    if (!c.ok || c.at > bytes.size()) return "dialog template ends early";
+    d->end = c.at;
     return "";
 }
+
+namespace {
+
+// A Unicode text, zero-terminated, at *at below end; *at moves past the terminator.
+bool Terminated(const std::vector<uint8_t>& b, size_t* at, size_t end, std::u16string* text) {
+    for (; *at + 2 <= end; *at += 2) {
+        const uint16_t c = Get16(b, *at);
+        if (c == 0) return *at += 2, true;
+        text->push_back(char16_t(c));
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string ReadVersionNode(const std::vector<uint8_t>& b, size_t at, VersionNode* node, size_t* end) {
+    const std::string where = " at " + std::to_string(at);
+    if (at % 4 != 0) return "a node off its 32-bit boundary" + where;
+    if (at + 6 > b.size()) return "a node cut short" + where;
+    const size_t length = Get16(b, at), valueLength = Get16(b, at + 2);
+    node->type = Get16(b, at + 4);
+    const size_t nodeEnd = at + length;
+    if (length < 6 || nodeEnd > b.size()) return "a node length of " + std::to_string(length) + where;
+    size_t field = at + 6;
+    if (!Terminated(b, &field, nodeEnd, &node->key)) return "a key without its terminator" + where;
+    field = Aligned(field);
+    // Text values count UTF-16 units, terminator included; binary ones bytes.
+    const size_t valueBytes = node->type == 1 ? 2 * valueLength : valueLength;
+    if (field > nodeEnd || nodeEnd - field < valueBytes) return "the value of " + Utf8(node->key) + " runs past its node";
+    node->value.assign(b.begin() + long(field), b.begin() + long(field + valueBytes));
+    if (node->type == 1) {
+        size_t unit = field;
+        Terminated(b, &unit, field + valueBytes, &node->text);
+    }
+    field += valueBytes;
+    while (Aligned(field) < nodeEnd) {
+        node->children.emplace_back();
+        std::string problem = ReadVersionNode(b, Aligned(field), &node->children.back(), &field);
+        if (!problem.empty()) return problem;
+        if (field > nodeEnd) return "a child of " + Utf8(node->key) + " runs past its parent";
+    }
+    if (field != nodeEnd) return "the length of " + Utf8(node->key) + " is not where its last part ends";
+    *end = nodeEnd;
+    return "";
+}
+
+}  // namespace support

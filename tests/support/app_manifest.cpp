@@ -3,6 +3,8 @@
 
 #include <functional>
 
+namespace support {
+
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -281,3 +283,5 @@ std::string ReadAppManifest(const std::vector<uint8_t>& bytes, AppManifest* m) {
                           {"dependency", {kAsmV1}, dependency},
                       });
 }
+
+}  // namespace support

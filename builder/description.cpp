@@ -1,0 +1,176 @@
+// The INI lines of a package description into keys and lists, and the --set options on top of them.
+#include "description.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "codepage.h"
+
+namespace {
+
+// The keys of each section, spelled as messages name them.
+const std::vector<std::pair<std::string, std::vector<std::string>>> kKeys = {
+    {"Package", {"ProductName", "MainProgram", "Notice", "Intro", "Source", "CodePage", "ExecutionLevel", "VisualStyles",
+                 "Unattended"}},
+    {"Version", {"Version", "Description", "Copyright"}},
+};
+
+std::string Trim(const std::string& s) {
+    size_t begin = s.find_first_not_of(" \t");
+    if (begin == std::string::npos) return "";
+    size_t end = s.find_last_not_of(" \t");
+    return s.substr(begin, end - begin + 1);
+}
+
+// A value in one pair of matching quotes means the text between them: a quote would
+// otherwise silently become part of a name. Doubled quotes keep one pair.
+std::string Unquote(const std::string& value) {
+    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+const std::vector<std::string>* KeysOf(const std::string& section) {
+    for (const auto& [name, keys] : kKeys)
+        if (Lower(name) == section) return &keys;
+    return nullptr;
+}
+
+bool KnownKey(const std::string& section, const std::string& key) {
+    const std::vector<std::string>* keys = KeysOf(section);
+    return keys && std::any_of(keys->begin(), keys->end(), [&](const std::string& k) { return Lower(k) == key; });
+}
+
+// what is how messages name the text ("ProductName", "file \"a.txt\""); a key's value is
+// quoted where a character is the problem. False when the text was refused.
+bool CheckText(Reader& r, const std::string& file, int line, const std::string& what, const std::string& text,
+               size_t capacity) {
+    const std::string problem = CodePageProblem(text, r.package->codePage);
+    if (!problem.empty()) {
+        r.Error(file, line, what + (what.find('"') == std::string::npos ? " " + Quote(text) : "") + " " + problem);
+        return false;
+    }
+    std::string converted;
+    ToCodePage(text, r.package->codePage, &converted);
+    if (converted.size() <= capacity) return true;
+    r.Error(file, line, what + " is " + std::to_string(converted.size()) + " characters long in code page " +
+                            std::to_string(r.package->codePage) + "; at most " + std::to_string(capacity) + " fit");
+    return false;
+}
+
+}  // namespace
+
+void Error(Reader& r, const KeyLine& key, const std::string& text) {
+    r.Error(key.origin.empty() ? r.path : key.origin, key.line, text);
+}
+void Warning(Reader& r, const KeyLine& key, const std::string& text) {
+    r.Warning(key.origin.empty() ? r.path : key.origin, key.line, text);
+}
+
+std::string NormaliseEntry(std::string value) {
+    std::replace(value.begin(), value.end(), '/', '\\');
+    std::string entry;
+    bool first = true;
+    for (size_t start = 0;;) {
+        const size_t end = value.find('\\', start);
+        const std::string part = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part != "." || value == ".") {
+            if (!first) entry += '\\';
+            entry += part;
+            first = false;
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return entry;
+}
+
+std::string Join(const std::string& folder, const std::string& relative) {
+    if (!relative.empty() && relative[0] == '/') return relative;
+    return folder + "/" + relative;
+}
+
+std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+
+bool CheckText(Reader& r, int line, const std::string& what, const std::string& text, size_t capacity) {
+    return CheckText(r, r.path, line, what, text, capacity);
+}
+
+bool CheckText(Reader& r, const KeyLine& key, const std::string& what, const std::string& text, size_t capacity) {
+    return CheckText(r, key.origin.empty() ? r.path : key.origin, key.line, what, text, capacity);
+}
+
+void ParseDescription(Reader& r, const std::string& text, const std::vector<Override>& overrides, Description* d) {
+    std::string section;
+    std::istringstream lines(text);
+    std::string raw;
+    for (int number = 1; std::getline(lines, raw); ++number) {
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        std::string line = Trim(raw);
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '[') {
+            if (line.back() != ']') {
+                r.Error(number, "a section header must end with ]");
+                continue;
+            }
+            section = Lower(Trim(line.substr(1, line.size() - 2)));
+            if (section == "package") d->headerLine = number;
+            if (section == "folders") d->haveFolders = true;
+            if (!KeysOf(section) && section != "folders" && section != "files")
+                r.Error(number, "unknown section [" + Trim(line.substr(1, line.size() - 2)) + "]");
+            continue;
+        }
+        if (section == "folders" || section == "files") {
+            (section == "folders" ? d->folderLines : d->fileLines).push_back({Unquote(line), number});
+            continue;
+        }
+        if (!KeysOf(section)) {
+            if (section.empty()) r.Error(number, "a line outside any section");
+            continue;
+        }
+        size_t equals = line.find('=');
+        if (equals == std::string::npos) {
+            r.Error(number, "expected KEY = VALUE");
+            continue;
+        }
+        std::string key = Lower(Trim(line.substr(0, equals)));
+        std::string value = Unquote(Trim(line.substr(equals + 1)));
+        if (!KnownKey(section, key)) {
+            r.Error(number, "unknown key \"" + Trim(line.substr(0, equals)) + "\" in [" + section + "]");
+            continue;
+        }
+        if (d->keys[section].count(key)) {
+            r.Error(number, "\"" + key + "\" is given twice (first on line " +
+                                      std::to_string(d->keys[section][key].line) + ")");
+            continue;
+        }
+        d->keys[section][key] = {value, number, ""};
+    }
+
+    if (d->headerLine == 0) d->headerLine = 1;
+    for (const Override& o : overrides) d->keys[o.section][o.key] = {o.value, 0, o.option};
+}
+
+std::string ParseOverride(const std::string& argument, Override* o) {
+    const size_t equals = argument.find('=');
+    const size_t dot = argument.find('.');
+    if (equals == std::string::npos || dot == std::string::npos || dot > equals)
+        return "--set " + argument + ": write SECTION.KEY=VALUE, for example --set Version.Version=6.1";
+    const std::string section = Trim(argument.substr(0, dot)), key = Trim(argument.substr(dot + 1, equals - dot - 1));
+    o->option = "--set " + argument.substr(0, equals);
+    const std::vector<std::string>* keys = KeysOf(Lower(section));
+    if (!keys) {
+        std::string sections;
+        for (const auto& [name, ignored] : kKeys) sections += (sections.empty() ? "[" : ", [") + name + "]";
+        return o->option + ": there is no section [" + section + "] to set; the sections with keys are " + sections;
+    }
+    if (!KnownKey(Lower(section), Lower(key))) {
+        std::string names;
+        for (const std::string& k : *keys) names += (names.empty() ? "" : ", ") + k;
+        return o->option + ": [" + section + "] has no key " + Quote(key) + "; its keys are " + names;
+    }
+    o->section = Lower(section);
+    o->key = Lower(key);
+    o->value = Unquote(Trim(argument.substr(equals + 1)));
+    return "";
+}

@@ -1,0 +1,105 @@
+// Reading mkinstaller's command line: every option, its value, and the options that must or must not go together.
+#include "options.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "description.h"
+#include "report.h"
+
+namespace {
+
+const char kVersion[] = "mkinstaller 1.0";
+
+const char kUsage[] =
+    "usage: mkinstaller PACKAGE.ini -o Setup.exe [OPTIONS] [--sign-pkcs12 FILE --sign-password-env VAR]\n"
+    "       mkinstaller PACKAGE.ini --check [OPTIONS] [--sign-pkcs12 FILE --sign-password-env VAR]\n"
+    "       mkinstaller --help | -h | --version\n"
+    "\n"
+    "  -o FILE                  where the installer goes (written beside it, renamed at the end)\n"
+    "  --check                  check the package (and the signing options) and write nothing\n"
+    "  --set SECTION.KEY=VALUE  use VALUE for that key of the description (repeatable)\n"
+    "  -Werror                  treat warnings as errors\n"
+    "  -q, --quiet              print errors only\n"
+    "  --json                   print the summary as one JSON object\n"
+    "  --sign-pkcs12 FILE       sign the installer with this PKCS#12 file (osslsigncode)\n"
+    "  --sign-password-env VAR  the environment variable holding the PKCS#12 password\n"
+    "  --sign-timestamp URL     the timestamp server osslsigncode asks (RFC 3161)\n"
+    "  --kit DIR                the stub's compiled code (found beside the program otherwise)\n"
+    "  --depfile FILE           also write the files the build read, as make and Ninja read them\n"
+    "\n"
+    "Exit codes: 0 built, 1 the build failed, 2 the package is invalid or the usage is wrong.\n";
+
+int Usage(const std::string& problem) {
+    std::fprintf(stderr, "mkinstaller: error: %s\n%s", problem.c_str(), kUsage);
+    return 2;
+}
+
+}  // namespace
+
+std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
+    Options& o = *options;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string* into) {
+            if (i + 1 >= argc) return false;
+            *into = argv[++i];
+            return true;
+        };
+        std::string set;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--version") {
+            std::puts(kVersion);
+            return 0;
+        } else if (a == "--check") {
+            o.check = true;
+        } else if (a == "-Werror") {
+            o.werror = true;
+        } else if (a == "-q" || a == "--quiet") {
+            o.quiet = true;
+        } else if (a == "--json") {
+            o.json = true;
+        } else if (a == "-o") {
+            if (!value(&o.output)) return Usage("-o needs a file");
+        } else if (a == "--set") {
+            if (!value(&set)) return Usage("--set needs SECTION.KEY=VALUE");
+            Override override;
+            const std::string problem = ParseOverride(set, &override);
+            if (!problem.empty()) return Invalid(problem);
+            o.sets.push_back(override);
+        } else if (a == "--sign-pkcs12") {
+            if (!value(&o.signing.pkcs12)) return Usage("--sign-pkcs12 needs a file");
+        } else if (a == "--sign-password-env") {
+            if (!value(&o.signing.passwordEnv)) return Usage("--sign-password-env needs a variable name");
+        } else if (a == "--sign-timestamp") {
+            if (!value(&o.signing.timestamp)) return Usage("--sign-timestamp needs a URL");
+        } else if (a == "--kit") {
+            if (!value(&o.kit)) return Usage("--kit needs a folder");
+        } else if (a == "--depfile") {
+            if (!value(&o.depfile)) return Usage("--depfile needs a file");
+        } else if (!a.empty() && a[0] == '-') {
+            return Usage("unknown option " + a);
+        } else if (o.description.empty()) {
+            o.description = a;
+        } else {
+            return Usage("more than one package description");
+        }
+    }
+    const SigningOptions& signing = o.signing;
+    if (o.description.empty()) return Usage("no package description");
+    if (!o.check && o.output.empty()) return Usage("no output file (-o)");
+    if (!signing.pkcs12.empty() && signing.passwordEnv.empty())
+        return Usage("--sign-pkcs12 needs --sign-password-env (the password is never taken from the command line)");
+    if (signing.pkcs12.empty() && !signing.passwordEnv.empty())
+        return Usage("--sign-password-env goes with --sign-pkcs12");
+    if (signing.pkcs12.empty() && !signing.timestamp.empty()) return Usage("--sign-timestamp goes with --sign-pkcs12");
+    if (o.check && !o.depfile.empty()) return Usage("--depfile goes with -o");
+    struct stat outputInfo;
+    if (!o.check && stat(o.output.c_str(), &outputInfo) == 0 && S_ISDIR(outputInfo.st_mode))
+        return Invalid("-o " + o.output + " is a folder; name the installer's file, such as " + o.output +
+                       "/Setup.exe");
+    return std::nullopt;
+}

@@ -1,0 +1,108 @@
+// Printing what a build found and made: the diagnostics sorted by file and line, the summary line, --json.
+#include "report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "text_files.h"
+
+namespace {
+
+// Text as a JSON string: escaped, and bytes that are no UTF-8 (a path may hold any) as U+FFFD.
+std::string Json(const std::string& text) {
+    std::string out = "\"";
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = text[i];
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else if (size_t length = Utf8SequenceLength(text, i)) {
+            out.append(text, i, length);
+            i += length;
+            continue;
+        } else {
+            out += "\\ufffd";
+        }
+        ++i;
+    }
+    return out + "\"";
+}
+
+std::string Where(const Diagnostic& d) {
+    std::string where = d.file;
+    if (d.line > 0) where += ":" + std::to_string(d.line);
+    if (d.line > 0 && d.column > 0) where += ":" + std::to_string(d.column);
+    return where;
+}
+
+}  // namespace
+
+void PrintError(const std::string& problem) { std::fprintf(stderr, "mkinstaller: error: %s\n", problem.c_str()); }
+
+int Fail(const std::string& problem) {
+    PrintError(problem);
+    return 1;
+}
+
+int Invalid(const std::string& problem) {
+    PrintError(problem);
+    return 2;
+}
+
+bool ReportDiagnostics(const Options& o, const std::string& descriptionPath, std::vector<Diagnostic>* diagnostics,
+                       std::vector<Diagnostic>* warnings) {
+    // Read in order: each file's problems by line, the description first, then the files as
+    // they first come up.
+    std::vector<std::string> files = {descriptionPath};
+    for (const Diagnostic& d : *diagnostics)
+        if (std::find(files.begin(), files.end(), d.file) == files.end()) files.push_back(d.file);
+    auto rank = [&](const Diagnostic& d) { return std::find(files.begin(), files.end(), d.file) - files.begin(); };
+    std::stable_sort(diagnostics->begin(), diagnostics->end(), [&](const Diagnostic& a, const Diagnostic& b) {
+        return rank(a) != rank(b) ? rank(a) < rank(b) : a.line < b.line;
+    });
+    bool failed = false;
+    for (const Diagnostic& d : *diagnostics) {
+        const bool error = d.error || o.werror;
+        if (!d.error) warnings->push_back(d);
+        if (!error && o.quiet) continue;
+        std::fprintf(stderr, "%s: %s: %s%s\n", Where(d).c_str(), error ? "error" : "warning", d.text.c_str(),
+                     error && !d.error ? " [-Werror]" : "");
+        failed |= error;
+    }
+    return !failed;
+}
+
+void Report(const Options& o, const Package& p, const std::vector<Diagnostic>& warnings, long long size,
+            const std::string& digest) {
+    if (o.json) {
+        std::string list;
+        for (const Diagnostic& d : warnings)
+            list += std::string(list.empty() ? "" : ", ") + "{\"file\": " + Json(d.file) +
+                    ", \"line\": " + std::to_string(d.line) + ", \"column\": " + std::to_string(d.column) +
+                    ", \"text\": " + Json(d.text) + "}";
+        const bool built = !o.output.empty() && !o.check;
+        std::printf("{\"product\": %s, \"files\": %zu, \"payload_bytes\": %llu, \"output\": %s, \"size\": %s, "
+                    "\"sha256\": %s, \"warnings\": [%s]}\n",
+                    Json(p.productName).c_str(), p.files.size(), (unsigned long long)p.payloadBytes,
+                    built ? Json(o.output).c_str() : "null", built ? std::to_string(size).c_str() : "null",
+                    built ? Json(digest).c_str() : "null", list.c_str());
+    } else if (o.quiet) {
+        return;
+    } else if (o.check) {
+        std::printf("%s: %zu files, %llu payload bytes, %s: the package is valid\n", p.productName.c_str(),
+                    p.files.size(), (unsigned long long)p.payloadBytes,
+                    p.unattended ? "unattended installs (/S, /P, /D=, /LOG=)" : "interactive only");
+    } else {
+        std::printf("%s: %zu files, %llu payload bytes, %s %lld bytes, sha256 %s\n", p.productName.c_str(),
+                    p.files.size(), (unsigned long long)p.payloadBytes, o.output.c_str(), size, digest.c_str());
+    }
+    std::fflush(stdout);
+}

@@ -1,0 +1,62 @@
+// The stub's message texts as its user reads them (UTF-8), the one table every test on either side names them from; unit.setup_image holds it to the kit's compiled string table.
+#ifndef TESTS_SUPPORT_MESSAGES_H
+#define TESTS_SUPPORT_MESSAGES_H
+
+#include <string>
+
+#include "ids.h"
+
+// The string table of resources/setup.rc.
+inline constexpr char kSetup[] = "Установка";
+inline constexpr char kWelcome[] = "Добро пожаловать в %s!";
+inline constexpr char kBrowseTitle[] = "Выберите папку для установки туда %s...";
+inline constexpr char kWriting[] = "Запись: %s ...";
+inline constexpr char kSetupFailed[] = "Установка не состоялась!";
+inline constexpr char kSetupCancelled[] = "Установка была отменена!";
+inline constexpr char kSetupDamaged[] = "Ошибка: Setup.exe поврежден";
+inline constexpr char kCannotCreateFolder[] = "Ошибка: Нельзя создать папку назначения";
+inline constexpr char kCannotWrite[] = "Ошибка: Нельзя записать в '%s%s'\nВозможно Windows использует файл.";
+inline constexpr char kFileMissing[] = "Ошибка: Нет '%s'\nВозможно поврежден Setup.exe.";
+inline constexpr char kCannotLaunch[] = "Внимание: Нельзя запустить '%s'\nПожалуйста произведите запуск вручную!";
+
+struct StubMessage {
+    unsigned id;
+    const char* text;
+};
+// Every entry of that string table, in the order of its ids.
+inline constexpr StubMessage kStubMessages[] = {
+    {IDS_SETUP, kSetup},
+    {IDS_WELCOME, kWelcome},
+    {IDS_BROWSE_TITLE, kBrowseTitle},
+    {IDS_WRITING, kWriting},
+    {IDS_SETUP_FAILED, kSetupFailed},
+    {IDS_SETUP_CANCELLED, kSetupCancelled},
+    {IDS_SETUP_DAMAGED, kSetupDamaged},
+    {IDS_CANNOT_CREATE_FOLDER, kCannotCreateFolder},
+    {IDS_CANNOT_WRITE, kCannotWrite},
+    {IDS_FILE_MISSING, kFileMissing},
+    {IDS_CANNOT_LAUNCH, kCannotLaunch},
+};
+
+// The one message the stub holds in its code rather than in the string table: the progress
+// dialog could not be opened.
+inline constexpr char kDialogBoxFailed[] = "Error: DialogBox() failed";
+
+// The message with each %s filled in turn, as the stub's messages read once formatted.
+template <class... Values>
+std::string Filled(const char* message, const Values&... values) {
+    std::string text = message;
+    size_t at = 0;
+    for (const std::string& value : {std::string(values)...}) {
+        at = text.find("%s", at);
+        if (at == std::string::npos) break;
+        text.replace(at, 2, value);
+        at += value.size();
+    }
+    return text;
+}
+
+// The title of every window of the installer: "Установка - " and the product's name.
+inline std::string Caption(const std::string& product) { return std::string(kSetup) + " - " + product; }
+
+#endif
