@@ -112,6 +112,17 @@ std::string WriteInstaller(const std::string& path, std::vector<uint8_t> image, 
 
 }  // namespace
 
+namespace {
+
+const void* StoredString(void* context, unsigned id, unsigned* count) {
+    size_t units = 0;
+    const uint8_t* at = FindStringEntry(*static_cast<const std::vector<ResourceItem>*>(context), id, &units);
+    *count = unsigned(units);
+    return at;
+}
+
+}  // namespace
+
 void AddGeneratedResources(const Package& p, std::vector<ResourceItem>* items) {
     ResourceItem manifest;
     manifest.type.number = SETUP_APP_MANIFEST_TYPE;
@@ -133,13 +144,17 @@ void AddGeneratedResources(const Package& p, std::vector<ResourceItem>* items) {
         item.checksumSlot = int(i);
         items->push_back(std::move(item));
     }
-    // Room for every file's entry; WriteSetupImage fills them in while it reads the payloads.
+    // Room for every file's entry, which WriteSetupImage fills in while it reads the payloads,
+    // and the manifest's behind them, from the string table as the installer will read it.
     ResourceItem list;
     list.type.number = SETUP_CHECKSUMS_TYPE;
     list.name.number = SETUP_CHECKSUMS_ID;
     list.language = SETUP_LANGUAGE;
-    list.bytes.assign(SETUP_CHECKSUM_SIZE * p.files.size(), 0);
+    list.bytes.assign(SETUP_CHECKSUM_SIZE * (p.files.size() + 1), 0);
     list.checksumList = true;
+    unsigned listed = 0;
+    const unsigned names = ManifestChecksum(StoredString, items, &listed);
+    StoreChecksum(list.bytes.data(), unsigned(p.files.size()), names);
     items->push_back(std::move(list));
 }
 

@@ -10,6 +10,7 @@
 #include "codepage.h"
 #include "package.h"
 #include "package_format.h"
+#include "package_resources.h"
 #include "pe_resources.h"
 
 namespace {
@@ -55,23 +56,12 @@ std::string KitString(const Kit& kit, unsigned id, std::string* text) {
     if (!ReadWhole(path, &bytes)) return "cannot read " + path;
     std::string problem = ReadResFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), &items);
     if (!problem.empty()) return path + ": " + problem;
-    // A string table block holds 16 counted UTF-16 strings, ids (block - 1) * 16 and on.
-    for (const ResourceItem& item : items) {
-        if (item.type.isName || item.type.number != SETUP_STRING_TYPE || item.name.isName || item.name.number != id / 16 + 1)
-            continue;
-        size_t at = 0;
-        for (unsigned index = 0; at + 2 <= item.bytes.size(); ++index) {
-            size_t length = item.bytes[at] | item.bytes[at + 1] << 8;
-            at += 2;
-            if (at + 2 * length > item.bytes.size()) break;
-            if (index == id % 16) {
-                std::u16string units;
-                for (size_t k = 0; k < length; ++k) units.push_back(char16_t(item.bytes[at + 2 * k] | item.bytes[at + 2 * k + 1] << 8));
-                *text = Utf8(units);
-                return "";
-            }
-            at += 2 * length;
-        }
+    size_t length = 0;
+    if (const uint8_t* at = FindStringEntry(items, id, &length)) {
+        std::u16string units;
+        for (size_t k = 0; k < length; ++k) units.push_back(char16_t(at[2 * k] | at[2 * k + 1] << 8));
+        *text = Utf8(units);
+        return "";
     }
     return path + ": no string " + std::to_string(id);
 }

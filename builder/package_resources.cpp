@@ -168,6 +168,27 @@ std::vector<ResourceItem> StringTableBlocks(const std::vector<std::pair<uint16_t
     return items;
 }
 
+const uint8_t* FindStringEntry(const std::vector<ResourceItem>& items, unsigned id, size_t* units) {
+    *units = 0;
+    for (const ResourceItem& item : items) {
+        if (item.type.isName || item.type.number != SETUP_STRING_TYPE || item.name.isName ||
+            item.name.number != id / 16 + 1)
+            continue;
+        size_t at = 0;
+        for (unsigned index = 0; at + 2 <= item.bytes.size(); ++index) {
+            const size_t length = item.bytes[at] | item.bytes[at + 1] << 8;
+            at += 2;
+            if (at + 2 * length > item.bytes.size()) return nullptr;
+            if (index == id % 16) {
+                *units = length;
+                return length ? item.bytes.data() + at : nullptr;
+            }
+            at += 2 * length;
+        }
+    }
+    return nullptr;
+}
+
 std::vector<uint8_t> DialogBytes(const DialogTemplate& d) {
     Bytes b;
     const uint16_t kExtendedVersion = 1, kExtendedSignature = 0xFFFF;

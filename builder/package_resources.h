@@ -20,6 +20,10 @@ std::u16string ResourceText(const std::string& utf8);
 // and the units, no terminator; an id not given is an empty string there.
 std::vector<ResourceItem> StringTableBlocks(const std::vector<std::pair<uint16_t, std::string>>& strings);
 
+// String id's entry among the string table blocks of items, as the resource loader finds it:
+// where its UTF-16 units lie in the block's bytes and how many (0, and nullptr, when absent).
+const uint8_t* FindStringEntry(const std::vector<ResourceItem>& items, unsigned id, size_t* units);
+
 // One control of a dialog: a child window, visible, of a class given by name.
 struct DialogControl {
     std::string text, className;

@@ -37,11 +37,6 @@ std::string EntryProblem(const std::string& entry) {
         if (part == "..") return "contains \"..\"";
         std::string problem = NameProblem(part);
         if (!problem.empty()) return problem;
-        // The installer's name for a file while it writes it beside its target.
-        const std::string partial = kPartialSuffix;
-        if (part.size() >= partial.size() &&
-            Lower(part).compare(part.size() - partial.size(), partial.size(), partial) == 0)
-            return "ends a name in \"" + partial + "\", which the installer keeps for a file it is writing";
         if (end == std::string::npos) return "";
         start = end + 1;
     }

@@ -1,4 +1,4 @@
-// The names Windows accepts for what a package installs: forbidden characters, devices, a trailing dot or space, "..", drives, the installer's "~new" suffix, the product name as a folder name.
+// The names Windows accepts for what a package installs: forbidden characters, devices, a trailing dot or space, "..", drives, the product name as a folder name.
 #ifndef MKINSTALLER_WINDOWS_NAMES_H
 #define MKINSTALLER_WINDOWS_NAMES_H
 

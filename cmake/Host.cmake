@@ -92,7 +92,8 @@ SETUP_BUILT_PACKAGES='${CMAKE_BINARY_DIR}/built-packages'
 
 if(SETUP_BUILD_TESTS)
     add_executable(mkbroken tests/packages/mkbroken.cpp)
-    target_link_libraries(mkbroken PRIVATE builder)
+    # test_support: the written image read back, to damage a resource's place.
+    target_link_libraries(mkbroken PRIVATE builder test_support)
     file(GLOB_RECURSE package_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/packages/*.ini"
         "${PROJECT_SOURCE_DIR}/tests/packages/files/*" "${PROJECT_SOURCE_DIR}/tests/packages/notices/*"
         "${PROJECT_SOURCE_DIR}/tests/packages/cyrillic/*")

@@ -67,14 +67,18 @@ broken notice_nofinal --product NoFinal --main x.exe --notice "$stage/notices/no
 broken notice_none --product NoNotice --main x.exe
 broken notice_3333 --product N3333 --main x.exe --notice "$stage/notice_3333.txt"
 broken names_48 --product "${longest}N" --main "${longest}N" --file data.bin
-# The probe package damaged: its last file's payload with one byte changed, its checksum list
-# missing, one entry short or one too many.
+# The probe package damaged: its last file's payload with one byte changed, a file name with
+# one bit changed, a payload said to reach past the image, its checksum list missing, one
+# entry short or one too many (a whole list has an entry for each of the 4 files and one for
+# the manifest).
 probe_files=(--product Probe --main Probe.exe --folder Sub --folder 'Sub\Deep' --file Probe.exe
     --file data.bin --file 'Sub/Data File-1.txt' --file 'Sub/Deep/note.txt')
 broken flipped_byte "${probe_files[@]}" --flip-byte 'Sub/Deep/note.txt'
+broken flipped_name "${probe_files[@]}" --flip-name 'data.bin'
+broken payload_outside "${probe_files[@]}" --payload-outside 'Sub/Deep/note.txt'
 broken no_checksums "${probe_files[@]}" --no-checksums
-broken checksums_short "${probe_files[@]}" --checksum-count 3
-broken checksums_long "${probe_files[@]}" --checksum-count 5
+broken checksums_short "${probe_files[@]}" --checksum-count 4
+broken checksums_long "${probe_files[@]}" --checksum-count 6
 # The shared resources without the progress dialog (RT_DIALOG 13), so DialogBoxParamA fails there.
 broken no_progress_dialog --product Probe --main Probe.exe --folder Sub --folder 'Sub\Deep' \
     --file Probe.exe --file data.bin --drop 5:13

@@ -15,6 +15,8 @@
 #include "image_writer.h"
 #include "package.h"
 #include "package_format.h"
+#include "package_resources.h"
+#include "pe_image.h"
 #include "rules.h"
 
 namespace {
@@ -22,11 +24,15 @@ namespace {
 const char kUsage[] =
     "usage: mkbroken -o Setup.exe --kit DIR [--product NAME] [--main FILE] [--notice TEXTFILE] [--source DIR]\n"
     "                [--folder F]... [--file ENTRY[=PATH]]... [--no-payload ENTRY]... [--drop TYPE:ID]...\n"
-    "                [--flip-byte ENTRY] [--no-checksums] [--checksum-count N]\n"
+    "                [--flip-byte ENTRY] [--flip-name ENTRY] [--payload-outside ENTRY] [--no-checksums]\n"
+    "                [--checksum-count N]\n"
     "The notice is stored byte for byte; an entry named by --no-payload is listed without its bytes;\n"
     "--drop removes a shared resource (e.g. 5:13, the progress dialog); --flip-byte stores the\n"
     "entry's payload with its middle byte inverted and the checksum of the intact file;\n"
-    "--no-checksums leaves the checksum list out; --checksum-count gives it N entries.\n";
+    "--flip-name stores the entry's name in the string table with one bit changed and the\n"
+    "checksum of the intact manifest; --payload-outside gives the entry's payload a size that\n"
+    "reaches past the image; --no-checksums leaves the checksum list out; --checksum-count gives\n"
+    "it N entries in all (a whole list has one per file and the manifest's).\n";
 
 int Fail(const std::string& problem) {
     std::fprintf(stderr, "mkbroken: %s\n%s", problem.c_str(), kUsage);
@@ -58,6 +64,42 @@ std::string FlipPayloadByte(const Package& p, std::string entry, const std::stri
     return "--flip-byte " + entry + ": no such payload";
 }
 
+// Damage the manifest's checksum cannot miss: the entry's name in the string table with one
+// bit of its last unit changed (".bin" becomes ".bil"), written after the checksum was taken
+// of the intact name. Empty on success.
+std::string FlipName(const Package& p, std::string entry, std::vector<ResourceItem>* items) {
+    for (char& c : entry)
+        if (c == '/') c = '\\';
+    for (size_t i = 0; i < p.files.size(); ++i) {
+        if (p.files[i].entry != entry) continue;
+        size_t units = 0;
+        const uint8_t* at = FindStringEntry(*items, unsigned(IDS_FIRST_FILE + i), &units);
+        if (!at || units == 0) return "--flip-name " + entry + ": not in the string table";
+        for (ResourceItem& item : *items)
+            if (at >= item.bytes.data() && at < item.bytes.data() + item.bytes.size())
+                item.bytes[size_t(at - item.bytes.data()) + 2 * (units - 1)] ^= 0x02;
+        return "";
+    }
+    return "--flip-name " + entry + ": no such file";
+}
+
+// A resource directory that says a payload is larger than the image: its data entry's size
+// rewritten in the image on disk. Empty on success.
+std::string PayloadOutside(const std::string& output, const std::string& payloadName) {
+    support::PeImage image;
+    std::string problem = image.Load(output);
+    if (!problem.empty()) return problem;
+    const support::ResourceEntry* payload = image.Find(SETUP_PAYLOAD_TYPE, Utf16(payloadName));
+    const uint8_t* entry = payload ? image.AtRva(payload->dataEntryRva, 16) : nullptr;
+    if (!entry) return "--payload-outside: no payload " + payloadName;
+    const long sizeAt = long(entry - image.file.data()) + 4;
+    const uint8_t huge[4] = {0x00, 0x00, 0xFF, 0x7F};
+    std::fstream file(output, std::ios::in | std::ios::out | std::ios::binary);
+    if (!file.seekp(sizeAt) || !file.write(reinterpret_cast<const char*>(huge), sizeof huge))
+        return "cannot write " + output;
+    return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +107,7 @@ int main(int argc, char** argv) {
     std::string output, source = ".", kitDir;
     std::vector<std::string> noPayload, fileArgs;
     std::vector<std::pair<unsigned, unsigned>> drops;
-    std::string flipped;
+    std::string flipped, flippedName, outside;
     bool noChecksums = false;
     long checksumCount = -1;
     for (int i = 1; i < argc; ++i) {
@@ -85,6 +127,8 @@ int main(int argc, char** argv) {
         else if (a == "--file") fileArgs.push_back(v);
         else if (a == "--no-payload") noPayload.push_back(v);
         else if (a == "--flip-byte") flipped = v;
+        else if (a == "--flip-name") flippedName = v;
+        else if (a == "--payload-outside") outside = v;
         else if (a == "--checksum-count") checksumCount = std::strtol(v.c_str(), nullptr, 10);
         else if (a == "--notice") {
             if (!ReadWhole(v, &p.notice)) return Fail("cannot read " + v);
@@ -129,6 +173,7 @@ int main(int argc, char** argv) {
     std::vector<ResourceItem> items;
     if (problem.empty()) problem = CollectResources(kit, p, &items);
     if (problem.empty() && !flipped.empty()) problem = FlipPayloadByte(p, flipped, scratch, &items);
+    if (problem.empty() && !flippedName.empty()) problem = FlipName(p, flippedName, &items);
     for (ResourceItem& item : items) {
         if (item.checksumList && checksumCount >= 0) item.bytes.resize(SETUP_CHECKSUM_SIZE * size_t(checksumCount), 0);
         // A payload whose entry is gone gets none.
@@ -144,6 +189,14 @@ int main(int argc, char** argv) {
                 items.erase(items.begin() + long(i--));
     std::filesystem::create_directories(std::filesystem::path(output).parent_path(), ignored);
     if (problem.empty()) problem = WriteSetupImage(kit, std::move(items), output, nullptr);
+    if (problem.empty() && !outside.empty()) {
+        std::string mapped = outside;
+        for (char& c : mapped)
+            if (c == '/') c = '\\';
+        char name[SETUP_MESSAGE_CAPACITY];
+        MapResourceName(mapped.c_str(), name, sizeof name);
+        problem = PayloadOutside(output, UpperCase(name));
+    }
     std::filesystem::remove_all(scratch, ignored);
     if (!problem.empty()) {
         std::fprintf(stderr, "mkbroken: %s\n", problem.c_str());

@@ -18,6 +18,7 @@ inline constexpr char kCannotCreateFolder[] = "Ошибка: Нельзя соз
 inline constexpr char kCannotWrite[] = "Ошибка: Нельзя записать в '%s%s'\nВозможно Windows использует файл.";
 inline constexpr char kFileMissing[] = "Ошибка: Нет '%s'\nВозможно поврежден Setup.exe.";
 inline constexpr char kCannotLaunch[] = "Внимание: Нельзя запустить '%s'\nПожалуйста произведите запуск вручную!";
+inline constexpr char kUnclosedQuote[] = "Ошибка: В командной строке не закрыта кавычка";
 
 struct StubMessage {
     unsigned id;
@@ -36,6 +37,7 @@ inline constexpr StubMessage kStubMessages[] = {
     {IDS_CANNOT_WRITE, kCannotWrite},
     {IDS_FILE_MISSING, kFileMissing},
     {IDS_CANNOT_LAUNCH, kCannotLaunch},
+    {IDS_UNCLOSED_QUOTE, kUnclosedQuote},
 };
 
 // The one message the stub holds in its code rather than in the string table: the progress

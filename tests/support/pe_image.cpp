@@ -83,6 +83,7 @@ struct ResourceWalker {
                     entry.type = type.isName ? 0xFFFF : type.number;
                     entry.id = id;
                     entry.language = language.number;
+                    entry.dataEntryRva = base + dataOffset;
                     if (bytes) entry.bytes.assign(bytes, bytes + Get32(data + 4));
                     out->push_back(std::move(entry));
                 });

@@ -29,6 +29,7 @@ struct ResourceEntry {
     ResourceId id;
     uint16_t language = 0;
     std::vector<uint8_t> bytes;
+    uint32_t dataEntryRva = 0;  // in an image: where its data entry (place and size) lies
 };
 
 // Resources as a file holds them, in the file's order.

@@ -175,9 +175,8 @@ TEST(ReadFileList, TheMainProgramFirstOrWhyNot) {
         {"not among the files", "[Package]\nMainProgram = Other.exe\n[Files]\nMain.exe\n", {"Main.exe", "Other.exe"},
          "files: Main.exe\nfolders: \nmain: \n", "2: error: MainProgram \"Other.exe\" is not among the files\n"},
         // One error is enough for a main program whose line is refused.
-        {"refused for its name", "[Package]\nMainProgram = Main.exe~new\n[Files]\nMain.exe~new\n", {"Main.exe~new"},
-         "files: \nfolders: \nmain: \n",
-         "4: error: file \"Main.exe~new\" ends a name in \"~new\", which the installer keeps for a file it is writing\n"},
+        {"refused for its name", "[Package]\nMainProgram = CON.exe\n[Files]\nCON.exe\n", {"CON.exe"},
+         "files: \nfolders: \nmain: \n", "4: error: file \"CON.exe\" names a device (CON.exe)\n"},
         {"missing from its folder", kHead + "[Files]\nMain.exe\na.txt\n", {"a.txt"}, "files: a.txt\nfolders: \nmain: \n",
          "4: error: file \"Main.exe\" is missing: {dir}/Main.exe\n"},
         {"no MainProgram key: nothing placed", "[Package]\n[Files]\na.txt\nMain.exe\n", {"a.txt", "Main.exe"},

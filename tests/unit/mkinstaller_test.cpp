@@ -145,17 +145,15 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
          "{ini}:7: error: file \"данные.TXT\" differs from \"Данные.txt\" only in letter case\n"},
         {"names Windows refuses",
          "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n/etc/passwd\nC:\\x.txt\n..\\x.txt\n"
-         "CON.txt\nx.\na \\b.txt\na<b.txt\nMain.exe~NEW\nData~new\\x.txt\nok~new.txt\n",
-         {{"ok~new.txt", "a name with the suffix inside is fine"}},
+         "CON.txt\nx.\na \\b.txt\na<b.txt\nok~new.txt\n",
+         {{"ok~new.txt", "a tilde is fine"}},
          "{ini}:6: error: file \"/etc/passwd\" is absolute\n"
          "{ini}:7: error: file \"C:\\x.txt\" has a drive or a colon\n"
          "{ini}:8: error: file \"..\\x.txt\" contains \"..\"\n"
          "{ini}:9: error: file \"CON.txt\" names a device (CON.txt)\n"
          "{ini}:10: error: file \"x.\" ends a name in a dot or a space\n"
          "{ini}:11: error: file \"a \\b.txt\" ends a name in a dot or a space\n"
-         "{ini}:12: error: file \"a<b.txt\" holds a character Windows forbids in names\n"
-         "{ini}:13: error: file \"Main.exe~NEW\" ends a name in \"~new\", which the installer keeps for a file it is writing\n"
-         "{ini}:14: error: file \"Data~new\\x.txt\" ends a name in \"~new\", which the installer keeps for a file it is writing\n"},
+         "{ini}:12: error: file \"a<b.txt\" holds a character Windows forbids in names\n"},
         {"entry too long", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\nd\\" + entry128 + ".txt\n",
          {{"d/" + entry128 + ".txt", "x"}},
          "{ini}:6: error: file \"d\\" + entry128 + ".txt\" is 130 characters long in code page 1251; at most 127 fit\n"},

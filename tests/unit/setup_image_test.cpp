@@ -8,6 +8,7 @@
 
 #include "app_manifest.h"
 #include "bitwise_crc32c.h"
+#include "checksum.h"
 #include "ids.h"
 #include "little_endian.h"
 #include "messages.h"
@@ -88,17 +89,17 @@ TEST_F(SetupImage, ImportsExactlyTheSystemServicesItUsesAndNoRuntimeOrHeap) {
         {"KERNEL32.DLL",
          {"GetModuleHandleA", "FindResourceA", "SizeofResource", "LoadResource", "LockResource",
           "CreateFileA", "WriteFile", "CloseHandle", "GetFileAttributesA", "CreateDirectoryA",
-          // Each file is written under a name of its own and then renamed over its target.
-          "MoveFileExA", "DeleteFileA",
-          // The progress line names small files at most every few tens of milliseconds.
-          "GetTickCount",
+          // A file in the way is replaced by one written beside it under a name no other run
+          // takes, flushed, then renamed over it.
+          "MoveFileExA", "DeleteFileA", "GetCurrentProcessId", "FlushFileBuffers",
           "WinExec", "Sleep", "ExitProcess",
           // DLLs from the system folder only, and the shell loaded from there on demand.
           "GetProcAddress", "GetSystemDirectoryA", "LoadLibraryA",
           // The unattended switches, read only when the package accepts them.
           "GetCommandLineA"}},
         {"USER32.DLL",
-         {"LoadStringA", "DialogBoxParamA", "EndDialog", "PostMessageA", "SetWindowTextA",
+         // LoadStringW: the manifest's entries checked as the string table stores them.
+        {"LoadStringA", "LoadStringW", "DialogBoxParamA", "EndDialog", "PostMessageA", "SetWindowTextA",
           "SendDlgItemMessageA", "MessageBoxA", "LoadCursorA", "SetCursor"}},
         {"ADVAPI32.DLL", {"RegQueryValueA", "RegCreateKeyA", "RegQueryValueExA", "RegCloseKey"}},
     };
@@ -128,7 +129,7 @@ TEST_F(SetupImage, StringTableHoldsTheMessagesAndTheManifest) {
     };
     for (const auto& [id, text] : strings) EXPECT_EQ(Utf8(StringResource(image, id)), text) << id;
     // The sample does not opt in to unattended installs: its command line stays unread.
-    for (int absent : {IDS_SETUP + 1, IDS_SETUP_CANCELLED + 1, IDS_CANNOT_LAUNCH + 1, IDS_UNATTENDED, IDS_FIRST_SUBFOLDER,
+    for (int absent : {IDS_SETUP + 1, IDS_SETUP_CANCELLED + 1, IDS_UNCLOSED_QUOTE + 1, IDS_UNATTENDED, IDS_FIRST_SUBFOLDER,
                        IDS_FIRST_FILE + 5})
         EXPECT_EQ(StringResource(image, uint16_t(absent)), u"") << absent;
 
@@ -382,16 +383,29 @@ TEST_F(SetupImage, EveryListedFileHasItsExactBytesUnderItsMappedName) {
     }
 }
 
-TEST_F(SetupImage, TheChecksumListHoldsEachFilesCrc32cInListOrder) {
+// The manifest's entries as the image's string table holds them, for ManifestChecksum.
+const void* SampleEntry(void* context, unsigned id, unsigned* count) {
+    static std::map<unsigned, std::u16string> read;
+    auto& entry = read[id] = StringResource(*static_cast<const PeImage*>(context), uint16_t(id));
+    *count = unsigned(entry.size());
+    return entry.data();
+}
+
+TEST_F(SetupImage, TheChecksumListHoldsEachFilesCrc32cInListOrderThenTheManifests) {
     const ResourceEntry* list = image.Find(SETUP_CHECKSUMS_TYPE, SETUP_CHECKSUMS_ID);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->language, SETUP_LANGUAGE);
-    ASSERT_EQ(list->bytes.size(), std::size(kPayloads) * SETUP_CHECKSUM_SIZE);
+    ASSERT_EQ(list->bytes.size(), (std::size(kPayloads) + 1) * SETUP_CHECKSUM_SIZE);
     for (size_t i = 0; i < std::size(kPayloads); ++i) {
         std::vector<uint8_t> bytes = ReadFileBytes(kPayloads[i].second);
         ASSERT_FALSE(bytes.empty()) << kPayloads[i].second;
         EXPECT_EQ(Get32(list->bytes, SETUP_CHECKSUM_SIZE * i), BitwiseCrc32c(bytes.data(), bytes.size())) << kPayloads[i].second;
     }
+    // The names, read back from the image: every entry the installer reads, as it reads them.
+    unsigned files = 0;
+    const unsigned names = ManifestChecksum(SampleEntry, const_cast<PeImage*>(&image), &files);
+    EXPECT_EQ(files, std::size(kPayloads));
+    EXPECT_EQ(Get32(list->bytes, SETUP_CHECKSUM_SIZE * std::size(kPayloads)), names);
 }
 
 }  // namespace

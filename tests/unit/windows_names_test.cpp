@@ -11,7 +11,6 @@ namespace {
 
 const std::string kForbidden = "holds a character Windows forbids in names";
 const std::string kTrailing = "ends a name in a dot or a space";
-const std::string kPartial = "ends a name in \"~new\", which the installer keeps for a file it is writing";
 const std::string kEmptyFolder = "has an empty folder name";
 const std::string kDotDot = "contains \"..\"";
 const std::string kColon = "has a drive or a colon";
@@ -101,23 +100,6 @@ TEST(EntryProblem, ATrailingDotOrSpaceInAnyName) {
         {"a\\b\\c .txt", ""},
         {" x", ""},
         {".hidden", ""},
-    });
-}
-
-// The installer writes each file beside its target as NAME~new and renames it: a package
-// file or folder of that name would be taken for one.
-TEST(EntryProblem, TheInstallersPartialSuffixInAnyCaseEndingAnyName) {
-    ExpectEntries({
-        {"Main.exe~new", kPartial},
-        {"Main.exe~NEW", kPartial},
-        {"a~New", kPartial},
-        {"~new", kPartial},
-        {"Data~new\\x.txt", kPartial},
-        {"a\\b~nEw\\c", kPartial},
-        {"ok~new.txt", ""},
-        {"a~ne", ""},
-        {"new", ""},
-        {"a-new", ""},
     });
 }
 
