@@ -65,15 +65,17 @@ TEST_F(BadInput, AppPathsValuesOfEveryShapeAreFoundOrPassedOverSafely) {
     }
 }
 
-TEST_F(BadInput, AQuotedAppPathsValueIsUsedAsStoredAndItsFolderCannotBeMade) {
-    ASSERT_TRUE(appPath_.Set("\"" + scratch_ + "\\Quoted\\Probe.exe\""));
-    Start("probe");
-    AcceptWelcome();
-    HWND replace = Await(IsReplaceDialog, "replace dialog");
-    ASSERT_NE(replace, nullptr);
-    PostCommand(replace, IDYES);
-    ExpectSetupFails(kCannotCreateFolder, nullptr, kCaption);
-    EXPECT_FALSE(FolderExists(scratch_ + "\\Quoted"));
+// The replace question does not show the folder: a value without an absolute folder would
+// put the files in a drive's root or wherever the run started, with nobody able to see it.
+TEST_F(BadInput, AnAppPathsValueWithoutAnAbsoluteFolderIsNoEarlierInstallation) {
+    for (const std::string value : {std::string("Probe.exe"), std::string("bin\\Probe.exe"), std::string("C:Probe.exe"),
+                                    std::string("\\Probe.exe"), "\"" + scratch_ + "\\Quoted\\Probe.exe\""}) {
+        SCOPED_TRACE(value);
+        ASSERT_TRUE(appPath_.Set(value));
+        HWND folder = nullptr;
+        EXPECT_EQ(ProposalShown(&folder), "C:\\Program Files\\Probe");
+        if (folder) CancelFolder(folder);
+    }
 }
 
 TEST_F(BadInput, ProgramFilesDirThatIsNoUsableStringLeavesTheFallback) {

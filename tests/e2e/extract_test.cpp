@@ -86,12 +86,29 @@ TEST_F(Extraction, AListedFileWithoutPayloadStopsTheSetupBeforeAnyFileIsWritten)
 }
 
 TEST_F(Extraction, ADamagedPackageIsReportedAndWritesNoFile) {
-    // The probe package: its last file's payload with one byte inverted, its checksum list
-    // left out, one entry short, one entry too many.
-    for (const char* package : {"flipped_byte", "no_checksums", "checksums_short", "checksums_long"}) {
-        SCOPED_TRACE(package);
-        const std::string folder = scratch_ + "\\" + package;
-        Start(package);
+    // The probe package damaged. Its names are checked as the installer starts, before any
+    // window, while the caption is still empty; its payloads in the progress dialog, before
+    // the first file is written.
+    const struct {
+        const char* package;
+        bool atStart;
+    } cases[] = {
+        {"flipped_byte", false},     // one payload byte inverted
+        {"payload_outside", false},  // a payload said to reach past the image
+        {"flipped_name", true},      // one bit of a file name changed: "data.bin" reads "data.bil"
+        {"no_checksums", true},      // no checksum list
+        {"checksums_short", true},   // one entry short: no manifest's entry
+        {"checksums_long", true},    // one entry too many
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.package);
+        const std::string folder = scratch_ + "\\" + c.package;
+        Start(c.package);
+        if (c.atStart) {
+            ExpectSetupFails(kSetupDamaged, nullptr, "");
+            EXPECT_FALSE(FolderExists(folder));
+            continue;
+        }
         AcceptWelcome();
         ChooseFolder(folder);
         HWND progress = Await(IsProgressDialog, "progress dialog");

@@ -84,22 +84,22 @@ TEST_F(InstallFolder, ReinstallReplacesListedFilesAndKeepsTheRest) {
     std::string target = scratch_ + "\\Again";
     // An earlier installation, every listed file of it different from the new one and one
     // longer, so a file left as it was or a write that kept an old tail shows. It is made
-    // here rather than by a first run, whose Probe.exe may still be running. Its data.bin is
-    // hidden: Windows refuses to overwrite a hidden file with CREATE_ALWAYS and normal
-    // attributes (Wine does not, so there this shows only that the rename takes it).
+    // here rather than by a first run, whose Probe.exe may still be running.
     ASSERT_TRUE(MakeFolders(target + "\\Sub\\Deep"));
     ASSERT_TRUE(WriteFileText(target + "\\Probe.exe", "an earlier Probe.exe"));
     ASSERT_TRUE(WriteFileText(target + "\\data.bin", std::string(64 * 1024, 'd')));
-    ASSERT_TRUE(SetFileAttributesA((target + "\\data.bin").c_str(), FILE_ATTRIBUTE_HIDDEN));
-    ASSERT_TRUE(GetFileAttributesA((target + "\\data.bin").c_str()) & FILE_ATTRIBUTE_HIDDEN);
     ASSERT_TRUE(WriteFileText(target + "\\Sub\\Data File-1.txt", "earlier"));
     ASSERT_TRUE(WriteFileText(target + "\\Sub\\Deep\\note.txt", "earlier"));
     ASSERT_TRUE(WriteFileText(target + "\\mine.txt", "the user's own"));
     ASSERT_TRUE(WriteFileText(target + "\\Sub\\Deep\\mine too.txt", "the user's own too"));
-    // What a reinstall cut off while writing leaves: new versions under their temporary
-    // names, longer than the new files. They are written over, not in the way.
-    ASSERT_TRUE(WriteFileText(target + "\\Probe.exe~new", std::string(96 * 1024, 'p')));
-    ASSERT_TRUE(WriteFileText(target + "\\Sub\\Data File-1.txt~new", "a longer cut-off version"));
+    // Files of the user's under names a temporary file could have had, and what a reinstall
+    // cut off while writing left: the installer never writes into a name that is there.
+    const std::pair<std::string, std::string> beside[] = {
+        {"Probe.exe~new", std::string(96 * 1024, 'p')},
+        {"Sub\\Data File-1.txt~new", "a longer cut-off version"},
+        {"data.bin~new", "the user's own, under a name like a temporary one"},
+    };
+    for (const auto& [name, bytes] : beside) ASSERT_TRUE(WriteFileText(target + "\\" + name, bytes)) << name;
 
     Start("probe");
     AcceptWelcome();
@@ -109,11 +109,37 @@ TEST_F(InstallFolder, ReinstallReplacesListedFilesAndKeepsTheRest) {
     ExpectProbeFilesIn(target);
     EXPECT_EQ(ReadFileText(target + "\\mine.txt"), "the user's own");
     EXPECT_EQ(ReadFileText(target + "\\Sub\\Deep\\mine too.txt"), "the user's own too");
+    for (const auto& [name, bytes] : beside) EXPECT_EQ(ReadFileText(target + "\\" + name), bytes) << name;
     // Nothing else: no file the new versions were written under first.
     using Names = std::vector<std::string>;
-    EXPECT_EQ(FolderEntries(target), (Names{"Probe.exe", "Sub", "data.bin", "mine.txt"}));
-    EXPECT_EQ(FolderEntries(target + "\\Sub"), (Names{"Data File-1.txt", "Deep"}));
+    EXPECT_EQ(FolderEntries(target), (Names{"Probe.exe", "Probe.exe~new", "Sub", "data.bin", "data.bin~new", "mine.txt"}));
+    EXPECT_EQ(FolderEntries(target + "\\Sub"), (Names{"Data File-1.txt", "Data File-1.txt~new", "Deep"}));
     EXPECT_EQ(FolderEntries(target + "\\Sub\\Deep"), (Names{"mine too.txt", "note.txt"}));
+}
+
+// The system refuses to overwrite a hidden or system file with a normal one: such a file in
+// the way stops the setup at that file, and stays as it was, attributes and all.
+TEST_F(InstallFolder, AHiddenOrSystemFileInTheWayIsNotWrittenAndStaysAsItWas) {
+    for (DWORD attribute : {DWORD(FILE_ATTRIBUTE_HIDDEN), DWORD(FILE_ATTRIBUTE_SYSTEM)}) {
+        SCOPED_TRACE(attribute == FILE_ATTRIBUTE_HIDDEN ? "hidden" : "system");
+        const std::string target = scratch_ + (attribute == FILE_ATTRIBUTE_HIDDEN ? "\\Hidden" : "\\System");
+        ASSERT_TRUE(MakeFolders(target));
+        ASSERT_TRUE(WriteFileText(target + "\\data.bin", "kept as it was"));
+        ASSERT_TRUE(SetFileAttributesA((target + "\\data.bin").c_str(), attribute));
+        Start("probe");
+        AcceptWelcome();
+        ChooseFolder(target);
+        HWND progress = Await(IsProgressDialog, "progress dialog");
+        ASSERT_NE(progress, nullptr);
+        ExpectSetupFails(Filled(kCannotWrite, target + "\\", "data.bin"), progress, Caption("Probe"));
+        EXPECT_EQ(ReadFileText(target + "\\data.bin"), "kept as it was");
+        EXPECT_EQ(GetFileAttributesA((target + "\\data.bin").c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+                  attribute);
+        // The file before it is written; nothing of the new data.bin is left anywhere.
+        ExpectFilesIn(target, {{"Probe.exe", BuiltProbePath()}});
+        EXPECT_EQ(FolderEntries(target), (std::vector<std::string>{"Probe.exe", "Sub", "data.bin"}));
+        ASSERT_TRUE(SetFileAttributesA((target + "\\data.bin").c_str(), FILE_ATTRIBUTE_NORMAL));
+    }
 }
 
 std::string DesktopFolder() {
@@ -185,23 +211,22 @@ TEST_F(InstallFolder, BrowserWithoutAChoiceChangesNothingAndAnEditAfterAChoiceWi
 }
 
 TEST_F(InstallFolder, ABrowsedFolderTakesTheFilesWithoutAProductSubfolder) {
-    const std::string desktop = DesktopFolder();
-    ASSERT_FALSE(desktop.empty());
-    ASSERT_FALSE(FileExists(desktop + "\\Probe.exe")) << "left over from an earlier run";
-    ScopedPath installed[] = {ScopedPath(desktop + "\\Probe.exe"), ScopedPath(desktop + "\\data.bin"),
-                              ScopedPath(desktop + "\\Sub")};
+    const std::string picked = scratch_ + "\\Picked";
+    ASSERT_TRUE(MakeFolders(picked));
     Start("probe");
     AcceptWelcome();
     HWND folder = Await(IsFolderDialog, "folder dialog");
     ASSERT_NE(folder, nullptr);
     HWND browser = OpenBrowser(installer_, folder);
     ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(SelectInBrowser(installer_, browser, picked));
     PostCommand(browser, IDOK);
     ASSERT_TRUE(WaitGone(installer_, IsFolderBrowser));
+    EXPECT_EQ(ItemText(folder, IDC_FOLDER_EDIT), picked);
     PostCommand(folder, IDOK);
     ExpectExit(0);
-    ExpectProbeFilesIn(desktop);
-    EXPECT_FALSE(FolderExists(desktop + "\\Probe"));
+    ExpectProbeFilesIn(picked);
+    EXPECT_FALSE(FolderExists(picked + "\\Probe"));
 }
 
 }  // namespace
