@@ -328,6 +328,34 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
     return names;
 }
 
+// The Unix path of a Windows path, through Wine's own export; "" where there is none.
+static std::string UnixPath(const std::string& path) {
+    typedef char* (CDECL * ToUnix)(const WCHAR*);
+    static const ToUnix toUnix = (ToUnix)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    if (!toUnix) return "";
+    char* unix = toUnix(Wide(path).c_str());
+    if (!unix) return "";
+    std::string result = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
+bool MakeUnixLink(const std::string& link, const std::string& target) {
+    const std::string unixLink = UnixPath(link), unixTarget = UnixPath(target);
+    if (unixLink.empty() || unixTarget.empty()) return false;
+    // Wine starts a Unix program as it starts a Windows one, but cannot wait for it: the
+    // link's arrival is what counts.
+    std::wstring command = L"/bin/ln -s -n \"" + Wide(unixTarget) + L"\" \"" + Wide(unixLink) + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(L"Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return false;
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+    return PollUntil([&] { return GetFileAttributesW(Wide(link).c_str()) != INVALID_FILE_ATTRIBUTES; });
+}
+
 bool MakeFolders(const std::string& path) {
     return SHCreateDirectoryExW(nullptr, Wide(path).c_str(), nullptr) == ERROR_SUCCESS ||
            FolderExists(path);

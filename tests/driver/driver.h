@@ -108,6 +108,11 @@ void RemoveTree(const std::string& path);
 std::vector<std::string> FolderEntries(const std::string& folder);
 bool MakeFolders(const std::string& path);
 
+// Makes link a symbolic link to target on the Unix side (both Windows paths). Wine shows such
+// a link to a folder as a reparse point, as Windows shows a junction; Wine's own
+// CreateSymbolicLink makes nothing. False when the link did not appear in time.
+bool MakeUnixLink(const std::string& link, const std::string& target);
+
 // A file or folder tree a test plants outside its scratch folder, removed when the guard goes,
 // whatever the test's outcome.
 class ScopedPath {

@@ -1,5 +1,6 @@
 // Settling the install folder: the replace question, the folder dialog, the browser, folder creation.
 #include "installer_test.h"
+#include "rules.h"
 
 #include <shlobj.h>
 
@@ -115,6 +116,85 @@ TEST_F(InstallFolder, ReinstallReplacesListedFilesAndKeepsTheRest) {
     EXPECT_EQ(FolderEntries(target), (Names{"Probe.exe", "Probe.exe~new", "Sub", "data.bin", "data.bin~new", "mine.txt"}));
     EXPECT_EQ(FolderEntries(target + "\\Sub"), (Names{"Data File-1.txt", "Data File-1.txt~new", "Deep"}));
     EXPECT_EQ(FolderEntries(target + "\\Sub\\Deep"), (Names{"mine too.txt", "note.txt"}));
+}
+
+// The names this run of the installer tries, in turn, for the new file it writes beside the
+// target before renaming it over it.
+std::vector<std::string> PartialNames(const std::string& target, DWORD pid) {
+    std::vector<std::string> names;
+    for (unsigned attempt = 0; attempt < kPartialTries; ++attempt) {
+        char name[MAX_PATH];
+        if (FormatPartialName(name, sizeof name, target.c_str(), pid, attempt)) names.push_back(name);
+    }
+    return names;
+}
+
+// A folder users can write, an installer running elevated: whatever is planted under the
+// name of the temporary file, a file, a folder or a link to a file elsewhere, is passed over
+// and stays as it was. Once every name is taken the file cannot be written, and the old one
+// stays too.
+TEST_F(InstallFolder, NamesPlantedWhereTheTemporaryFileGoesAreNeverWrittenThrough) {
+    for (const bool allTaken : {false, true}) {
+        SCOPED_TRACE(allTaken ? "every name taken" : "all but the last name taken");
+        const std::string target = scratch_ + (allTaken ? "\\AllTaken" : "\\Planted");
+        const std::string victim = scratch_ + (allTaken ? "\\victim all.txt" : "\\victim.txt");
+        ASSERT_TRUE(MakeFolders(target));
+        ASSERT_TRUE(WriteFileText(target + "\\data.bin", "the earlier data.bin"));
+        ASSERT_TRUE(WriteFileText(victim, "a file the user cannot write"));
+        Start("probe");
+        AcceptWelcome();
+        HWND folder = Await(IsFolderDialog, "folder dialog");
+        ASSERT_NE(folder, nullptr);
+        // The names depend on the process: planted now that it runs.
+        const std::vector<std::string> names = PartialNames(target + "\\data.bin", installer_.Pid());
+        ASSERT_EQ(names.size(), size_t(kPartialTries));
+        const size_t planted = allTaken ? names.size() : names.size() - 1;
+        for (size_t i = 0; i < planted; ++i) {
+            if (i % 3 == 0) ASSERT_TRUE(WriteFileText(names[i], "planted " + std::to_string(i))) << names[i];
+            else if (i % 3 == 1) ASSERT_TRUE(MakeFolders(names[i])) << names[i];
+            else ASSERT_TRUE(MakeUnixLink(names[i], victim)) << names[i];
+        }
+        SetItemText(folder, IDC_FOLDER_EDIT, target);
+        PostCommand(folder, IDOK);
+        if (allTaken) {
+            HWND progress = Await(IsProgressDialog, "progress dialog");
+            ASSERT_NE(progress, nullptr);
+            ExpectSetupFails(Filled(kCannotWrite, target + "\\", "data.bin"), progress, Caption("Probe"));
+            EXPECT_EQ(ReadFileText(target + "\\data.bin"), "the earlier data.bin");
+        } else {
+            ExpectExit(0);
+            ExpectProbeFilesIn(target);
+        }
+        EXPECT_EQ(ReadFileText(victim), "a file the user cannot write");
+        for (size_t i = 0; i < planted; ++i) {
+            if (i % 3 == 0) EXPECT_EQ(ReadFileText(names[i]), "planted " + std::to_string(i)) << names[i];
+            else if (i % 3 == 1) EXPECT_TRUE(FolderExists(names[i])) << names[i];
+            else EXPECT_EQ(ReadFileText(names[i]), "a file the user cannot write") << names[i];
+        }
+        // The untaken name was used and renamed away.
+        if (!allTaken) EXPECT_FALSE(FileExists(names.back())) << names.back();
+    }
+}
+
+// A link planted as the install folder or one of its subfolders would send every file where
+// it points; the setup fails as for a folder that cannot be made, and writes nothing there.
+TEST_F(InstallFolder, AnInstallFolderOrSubfolderThatIsALinkIsRefused) {
+    const std::string elsewhere = scratch_ + "\\Elsewhere";
+    ASSERT_TRUE(MakeFolders(elsewhere));
+    const std::string linkedFolder = scratch_ + "\\Linked";
+    ASSERT_TRUE(MakeUnixLink(linkedFolder, elsewhere));
+    const std::string withLinkedSub = scratch_ + "\\WithLinkedSub";
+    ASSERT_TRUE(MakeFolders(withLinkedSub));
+    ASSERT_TRUE(MakeUnixLink(withLinkedSub + "\\Sub", elsewhere));
+    for (const std::string& folder : {linkedFolder, withLinkedSub}) {
+        SCOPED_TRACE(folder);
+        Start("probe");
+        AcceptWelcome();
+        ChooseFolder(folder);
+        ExpectSetupFails(kCannotCreateFolder, nullptr, Caption("Probe"));
+        EXPECT_EQ(FolderEntries(elsewhere), std::vector<std::string>{});
+        EXPECT_FALSE(FileExists(withLinkedSub + "\\Probe.exe"));
+    }
 }
 
 // The system refuses to overwrite a hidden or system file with a normal one: such a file in

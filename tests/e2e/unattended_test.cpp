@@ -114,6 +114,40 @@ TEST_F(Unattended, AFolderGivenWithDWinsOverAnEarlierInstallationQuotedOrNot) {
     }
 }
 
+// Deployment tools quote what they pass; a switch in quotes is still the switch.
+TEST_F(Unattended, QuotedSwitchesAreTheSwitches) {
+    const std::string target = scratch_ + "\\Quoted Place\\App";
+    ASSERT_TRUE(MakeFolders(scratch_ + "\\Quoted Place"));
+    ExpectSilentRun("\"/S\" \"/LOG=" + log_ + "\" \"/D=" + target + "\"", 0);
+    ExpectProbeFilesIn(target);
+    EXPECT_EQ(ReadFileText(log_), LogOf({"Exit code: 0"}));
+}
+
+// An administrator's /D= may name a folder several levels below any that exists.
+TEST_F(Unattended, DMakesEveryMissingLevelOfItsFolder) {
+    const std::string target = scratch_ + "\\Tools\\Vendor\\Quiet Probe";
+    ExpectSilentRun("/S /D=" + target, 0);
+    ExpectProbeFilesIn(target);
+}
+
+// A quote never closed swallows what follows it, here the /D= after the log's path: the run
+// must not go on without it, nor wait at a message box, even when no /S was read.
+TEST_F(Unattended, AnUnclosedQuoteFailsWithoutAnyWindowAndInstallsNothing) {
+    ASSERT_TRUE(programFiles_.Set(scratch_ + "\\Programs"));
+    ASSERT_TRUE(MakeFolders(scratch_ + "\\Programs"));
+    const std::string target = scratch_ + "\\App";
+    for (const std::string& arguments : {"/S /LOG=\"" + log_ + " /D=" + target, std::string("/LOG=\"C:\\a b.txt /S"),
+                                         "/LOG=" + log_ + " /P /D=\"" + target}) {
+        SCOPED_TRACE(arguments);
+        ExpectSilentRun(arguments, 1);
+        EXPECT_FALSE(FolderExists(target));
+        EXPECT_FALSE(FolderExists(scratch_ + "\\Programs\\Quiet Probe"));
+        ExpectNothingStarted();
+    }
+    // The log given before the quote has the message.
+    EXPECT_EQ(ReadFileText(log_), LogOf({kUnclosedQuote, kSetupFailed, "Exit code: 1"}));
+}
+
 TEST_F(Unattended, DTakesTheRestOfTheLineSoASwitchBehindItIsPartOfTheFolder) {
     Start("unattended", "/D=" + scratch_ + "\\App /S");
     AcceptWelcome();
