@@ -45,9 +45,9 @@ void Extraction::ExpectCannotWriteDataBin(const std::string& folder) {
     PostCommand(progress, IDOK);
     for (WORD notification : {WORD(1), WORD(EN_CHANGE), WORD(0xFFFF)})
         PostMessageW(progress, WM_COMMAND, MAKEWPARAM(ID_START_EXTRACTION, notification), 0);
+    EXPECT_FALSE(PollUntil([&] { return !IsWindowVisible(progress); }, 300));
     EXPECT_TRUE(StaysAbsent(installer_, [box](HWND w) { return IsMessageBox(w) && w != box; }, 500))
         << "a second extraction started";
-    EXPECT_TRUE(IsWindowVisible(progress));
 
     ExpectMessage(Filled(kCannotWrite, folder + "\\", "data.bin"), progress, kCaption);
     EXPECT_TRUE(IsWindowVisible(progress)) << "the failure ends the process with the dialog up";
@@ -90,16 +90,19 @@ TEST_F(Extraction, TheProgressLineNamesEveryFileInTheListsOrder) {
         for (const std::string& file : c.files) expected.push_back(Filled(kWriting, file));
         expected.push_back(TEXT_RECORD_CLOSED);
         EXPECT_EQ(recorder.Records(), expected);
+        if (HasFailure()) break;  // the later case would wait for nothing
     }
 }
 
-// The file calls of one run in words: each call with its paths, a handle named by the path
-// it was opened for, and whether the call failed.
-Names FileCalls(const std::vector<RelayCall>& calls) {
+// The file calls of one run in words: each call with its paths (below folder, relative to it),
+// a handle named by the path it was opened for, and whether the call failed.
+Names FileCalls(const std::vector<RelayCall>& calls, const std::string& folder) {
     std::map<std::string, std::string> opened;
     Names words;
     for (const RelayCall& call : calls) {
-        const std::vector<std::string>& a = call.arguments;
+        std::vector<std::string> a = call.arguments;
+        for (std::string& argument : a)
+            if (argument.compare(0, folder.size() + 1, folder + "\\") == 0) argument.erase(0, folder.size() + 1);
         std::string line = call.function;
         bool failed = call.result == "00000000";
         if (call.function == "KERNEL32.CreateFileA" && !a.empty()) {
@@ -138,18 +141,19 @@ TEST_F(Extraction, AReplacementIsFlushedBeforeItsRenameAndAFirstInstallNeverFlus
         ExpectProbeFilesIn(folder);
         Names expected;
         for (const std::string& file : files) {
-            const std::string target = folder + "\\" + file;
             if (!reinstall) {
-                expected.push_back("KERNEL32.CreateFileA " + target);
+                expected.push_back("KERNEL32.CreateFileA " + file);
                 continue;
             }
-            const std::string partial = PartialNames(target, installer_.Pid()).at(0);
-            expected.push_back("KERNEL32.CreateFileA " + target + " failed");
+            const std::string partial =
+                PartialNames(folder + "\\" + file, installer_.Pid()).at(0).substr(folder.size() + 1);
+            expected.push_back("KERNEL32.CreateFileA " + file + " failed");
             expected.push_back("KERNEL32.CreateFileA " + partial);
             expected.push_back("KERNEL32.FlushFileBuffers " + partial);
-            expected.push_back("KERNEL32.MoveFileExA " + partial + " -> " + target + " flags 00000001");
+            expected.push_back("KERNEL32.MoveFileExA " + partial + " -> " + file + " flags 00000001");
         }
-        EXPECT_EQ(FileCalls(trace.Calls(installer_.Pid())), expected);
+        EXPECT_EQ(FileCalls(trace.Calls(installer_.Pid()), folder), expected);
+        if (HasFailure()) break;  // the later case would wait for nothing
     }
 }
 
