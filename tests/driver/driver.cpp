@@ -5,6 +5,8 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -362,10 +364,10 @@ bool MakeFolders(const std::string& path) {
 }
 
 bool SetMachineString(const std::string& key, const std::string& name, const std::string& value,
-                      DWORD type) {
+                      DWORD type, HKEY root) {
     HKEY handle;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, Wide(key).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                        nullptr, &handle, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(root, Wide(key).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr) !=
+        ERROR_SUCCESS)
         return false;
     std::wstring data = Wide(value);
     LONG result = RegSetValueExW(handle, name.empty() ? nullptr : Wide(name).c_str(), 0, type,
@@ -374,48 +376,193 @@ bool SetMachineString(const std::string& key, const std::string& name, const std
     return result == ERROR_SUCCESS;
 }
 
-bool DeleteMachineValue(const std::string& key, const std::string& name) {
+bool DeleteMachineValue(const std::string& key, const std::string& name, HKEY root) {
     // A key without its default value still reads as an empty string through
     // RegQueryValue: deleting the default value means deleting the (leaf) key.
     if (name.empty()) {
-        LONG result = RegDeleteKeyW(HKEY_LOCAL_MACHINE, Wide(key).c_str());
+        LONG result = RegDeleteKeyW(root, Wide(key).c_str());
         return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
     }
     HKEY handle;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(key).c_str(), 0, KEY_SET_VALUE, &handle) !=
-        ERROR_SUCCESS)
-        return true;
+    if (RegOpenKeyExW(root, Wide(key).c_str(), 0, KEY_SET_VALUE, &handle) != ERROR_SUCCESS) return true;
     LONG result = RegDeleteValueW(handle, name.empty() ? nullptr : Wide(name).c_str());
     RegCloseKey(handle);
     return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }
 
-bool ReadMachineString(const std::string& key, const std::string& name, std::string* value) {
+bool ReadMachineString(const std::string& key, const std::string& name, std::string* value, HKEY root) {
     wchar_t data[2048] = {};
     DWORD size = sizeof data - sizeof(wchar_t);
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, Wide(key).c_str(), name.empty() ? nullptr : Wide(name).c_str(),
-                     RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+    if (RegGetValueW(root, Wide(key).c_str(), name.empty() ? nullptr : Wide(name).c_str(), RRF_RT_REG_SZ, nullptr,
+                     data, &size) != ERROR_SUCCESS)
         return false;
     *value = Utf8(data);
     return true;
 }
 
-ScopedMachineValue::ScopedMachineValue(std::string key, std::string name)
-    : key_(std::move(key)), name_(std::move(name)) {
+ScopedMachineValue::ScopedMachineValue(std::string key, std::string name, HKEY root)
+    : key_(std::move(key)), name_(std::move(name)), root_(root) {
     std::string value;
-    if (ReadMachineString(key_, name_, &value)) previous_ = value;
+    if (ReadMachineString(key_, name_, &value, root_)) previous_ = value;
 }
 
 ScopedMachineValue::~ScopedMachineValue() {
-    if (previous_) SetMachineString(key_, name_, *previous_);
-    else DeleteMachineValue(key_, name_);
+    if (previous_) SetMachineString(key_, name_, *previous_, REG_SZ, root_);
+    else DeleteMachineValue(key_, name_, root_);
 }
 
 bool ScopedMachineValue::Set(const std::string& value, DWORD type) {
-    return SetMachineString(key_, name_, value, type);
+    return SetMachineString(key_, name_, value, type, root_);
 }
 
-bool ScopedMachineValue::Delete() { return DeleteMachineValue(key_, name_); }
+bool ScopedMachineValue::Delete() { return DeleteMachineValue(key_, name_, root_); }
+
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value) : name_(std::move(name)) {
+    const std::wstring wideName = Wide(name_);
+    DWORD length = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    if (length > 0) {
+        std::wstring previous(length, L'\0');
+        previous.resize(GetEnvironmentVariableW(wideName.c_str(), &previous[0], length));
+        previous_ = previous;
+    }
+    SetEnvironmentVariableW(wideName.c_str(), Wide(value).c_str());
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+    SetEnvironmentVariableW(Wide(name_).c_str(), previous_ ? previous_->c_str() : nullptr);
+}
+
+namespace {
+
+// The lines of a file, without their line ends; none when it cannot be read.
+std::vector<std::string> FileLines(const std::string& path, size_t from = 0) {
+    std::vector<std::string> lines;
+    const std::string text = ReadFileText(path).value_or("");
+    for (size_t start = from; start < text.size();) {
+        size_t end = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        if (!lines.back().empty() && lines.back().back() == '\r') lines.back().pop_back();
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+TextRecorder::TextRecorder(const std::string& file) : file_(file), variable_(Utf8(TEXT_RECORD_VARIABLE), file) {
+    DeleteFileW(Wide(file_).c_str());
+    const std::string dll = EnvPath("E2E_TEXT_RECORDER");
+    // Loaded here only to name it in the hook: another process loads it by the path it was
+    // loaded from here.
+    dll_ = LoadLibraryW(Wide(dll).c_str());
+    HOOKPROC procedure = dll_ ? (HOOKPROC)(void*)GetProcAddress(dll_, TEXT_RECORD_HOOK) : nullptr;
+    if (procedure) hook_ = SetWindowsHookExW(WH_CALLWNDPROCRET, procedure, dll_, 0);
+    if (!hook_) error_ = "cannot set the hook of " + dll + ": error " + std::to_string(GetLastError());
+}
+
+TextRecorder::~TextRecorder() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+    if (dll_) FreeLibrary(dll_);
+    DeleteFileW(Wide(file_).c_str());
+}
+
+std::vector<std::string> TextRecorder::Records() const { return FileLines(file_); }
+
+namespace {
+
+// Wine prints a string argument as its address and the text in quotes, with C escapes.
+std::string RelayArgument(const std::string& argument) {
+    const size_t quote = argument.find('"');
+    if (quote == std::string::npos || argument.size() < quote + 2 || argument.back() != '"') return argument;
+    std::string text;
+    for (size_t i = quote + 1; i + 1 < argument.size(); ++i) {
+        if (argument[i] == '\\' && i + 2 < argument.size()) {
+            const char next = argument[++i];
+            if (next == 'x' && i + 2 < argument.size()) {
+                text += char(std::stoi(argument.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                text += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : next;
+            }
+        } else {
+            text += argument[i];
+        }
+    }
+    return text;
+}
+
+// The arguments between the parentheses, split at the commas outside quotes.
+std::vector<std::string> RelayArguments(const std::string& list) {
+    std::vector<std::string> arguments;
+    std::string current;
+    bool quoted = false;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const char c = list[i];
+        if (quoted && c == '\\' && i + 1 < list.size()) {
+            current += c;
+            current += list[++i];
+            continue;
+        }
+        if (c == '"') quoted = !quoted;
+        if (c == ',' && !quoted) {
+            arguments.push_back(RelayArgument(current));
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) arguments.push_back(RelayArgument(current));
+    return arguments;
+}
+
+}  // namespace
+
+RelayTrace::RelayTrace(const std::string& functions)
+    : file_(EnvPath("E2E_WINE_STDERR")),
+      start_(ReadFileText(file_).value_or("").size()),
+      debug_("WINEDEBUG", "+pid,+relay"),
+      include_("Software\\Wine\\Debug", "RelayInclude", HKEY_CURRENT_USER) {
+    if (!FileExists(file_)) error_ = "no file of the Wine trace: E2E_WINE_STDERR names " + file_;
+    else if (!include_.Set(functions)) error_ = "cannot set RelayInclude";
+}
+
+std::vector<RelayCall> RelayTrace::Calls(DWORD pid) const {
+    // "PPPP:TTTT:Call DLL.Name(arguments) ret=CALLER" and, once it returned,
+    // "PPPP:TTTT:Ret  DLL.Name() retval=VALUE ret=CALLER", the ids in hex; the calls of each
+    // thread nest.
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%04lx:", (unsigned long)pid);
+    std::vector<RelayCall> calls;
+    std::vector<std::pair<std::string, size_t>> open;  // (thread, call) not yet returned
+    const size_t prefixLength = std::strlen(prefix);
+    for (const std::string& line : FileLines(file_, start_)) {
+        if (line.compare(0, prefixLength, prefix) != 0) continue;
+        const size_t threadEnd = line.find(':', prefixLength);
+        if (threadEnd == std::string::npos) continue;
+        const std::string thread = line.substr(prefixLength, threadEnd - prefixLength);
+        const std::string rest = line.substr(threadEnd + 1);
+        // Entry points and TLS callbacks are traced as calls too, named in words.
+        if (rest.compare(0, 5, "Call ") == 0 && rest.compare(5, 6, "PE DLL") != 0 &&
+            rest.compare(5, 12, "TLS callback") != 0) {
+            const size_t from = rest.find('('), to = rest.rfind(") ret=");
+            if (from == std::string::npos || to == std::string::npos || to < from) continue;
+            open.push_back({thread, calls.size()});
+            calls.push_back({rest.substr(5, from - 5), RelayArguments(rest.substr(from + 1, to - from - 1)), ""});
+        } else if (rest.compare(0, 5, "Ret  ") == 0) {
+            // Window procedures return through lines of their own too.
+            const std::string function = rest.substr(5, rest.find('(', 5) - 5);
+            const size_t value = rest.find("retval=");
+            for (size_t i = open.size(); i-- > 0;) {
+                if (open[i].first != thread || calls[open[i].second].function != function) continue;
+                if (value != std::string::npos)
+                    calls[open[i].second].result = rest.substr(value + 7, rest.find(' ', value) - value - 7);
+                open.erase(open.begin() + long(i));
+                break;
+            }
+        }
+    }
+    return calls;
+}
 
 std::vector<std::string> ModulePaths(const Installer& installer) {
     std::vector<std::string> paths;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ids.h"
+#include "text_recorder.h"
 
 // The one conversion of the Windows side between UTF-8, the system's wide strings and a code
 // page (CP_ACP: the system's ANSI code page, in which the stub reads and writes its texts).
@@ -127,16 +128,18 @@ private:
     std::string path_;
 };
 
-// Registry of the local machine; a value that is absent reads as "no value".
+// Registry values, of the local machine unless root names another; a value that is absent
+// reads as "no value".
 bool SetMachineString(const std::string& key, const std::string& name, const std::string& value,
-                      DWORD type = REG_SZ);
-bool DeleteMachineValue(const std::string& key, const std::string& name);
-bool ReadMachineString(const std::string& key, const std::string& name, std::string* value);
+                      DWORD type = REG_SZ, HKEY root = HKEY_LOCAL_MACHINE);
+bool DeleteMachineValue(const std::string& key, const std::string& name, HKEY root = HKEY_LOCAL_MACHINE);
+bool ReadMachineString(const std::string& key, const std::string& name, std::string* value,
+                       HKEY root = HKEY_LOCAL_MACHINE);
 
-// Sets a machine value for one test and puts back what was there before, whatever the outcome.
+// Sets a registry value for one test and puts back what was there before, whatever the outcome.
 class ScopedMachineValue {
 public:
-    ScopedMachineValue(std::string key, std::string name);
+    ScopedMachineValue(std::string key, std::string name, HKEY root = HKEY_LOCAL_MACHINE);
     ScopedMachineValue(const ScopedMachineValue&) = delete;
     ScopedMachineValue& operator=(const ScopedMachineValue&) = delete;
     ~ScopedMachineValue();
@@ -145,7 +148,79 @@ public:
 
 private:
     std::string key_, name_;
+    HKEY root_;
     std::optional<std::string> previous_;
+};
+
+// Sets a variable of the test's own environment, which the installers it starts inherit, and
+// puts back what was there before, whatever the outcome.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::string name, const std::string& value);
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+    ~ScopedEnvironment();
+
+private:
+    std::string name_;
+    std::optional<std::wstring> previous_;
+};
+
+// What the installers started while it lives write into a progress line (IDC_PROGRESS_TEXT),
+// and when their progress dialogs open and close: text_recorder.dll (E2E_TEXT_RECORDER), set
+// as a global hook, which the system loads into every process that has windows; only a
+// process that inherited the recorder's variable writes to its file.
+class TextRecorder {
+public:
+    // Records into file, a Windows path the test owns.
+    explicit TextRecorder(const std::string& file);
+    TextRecorder(const TextRecorder&) = delete;
+    TextRecorder& operator=(const TextRecorder&) = delete;
+    ~TextRecorder();
+    // Empty once the hook is set; why it is not otherwise.
+    const std::string& Error() const { return error_; }
+    // Everything recorded so far, in order: each text, and TEXT_RECORD_OPENED and
+    // TEXT_RECORD_CLOSED where a progress dialog opened and went.
+    std::vector<std::string> Records() const;
+
+private:
+    std::string file_;
+    ScopedEnvironment variable_;
+    HMODULE dll_ = nullptr;
+    HHOOK hook_ = nullptr;
+    std::string error_;
+};
+
+// One call Wine's relay trace shows: the function as "DLL.Name", its arguments (a string
+// argument as its text, any other as Wine prints it, in hex) and the value it returned (hex).
+struct RelayCall {
+    std::string function;
+    std::vector<std::string> arguments;
+    std::string result;
+};
+
+// Wine's relay trace of the installers started while it lives, limited to the functions
+// named (RelayInclude, e.g. "KERNEL32.CreateFileA;KERNEL32.MoveFileExA"). Wine writes a
+// process's trace to the Unix standard error it inherited from the process that started it,
+// not to the hStdError it was given, so the run script sends the group's standard error to a
+// file (E2E_WINE_STDERR), which this reads back.
+class RelayTrace {
+public:
+    explicit RelayTrace(const std::string& functions);
+    RelayTrace(const RelayTrace&) = delete;
+    RelayTrace& operator=(const RelayTrace&) = delete;
+    // Empty when the trace can be read; why it cannot otherwise.
+    const std::string& Error() const { return error_; }
+    // The calls process pid made to the functions traced, in the order it made them; the
+    // result is empty for a call that has not returned.
+    std::vector<RelayCall> Calls(DWORD pid) const;
+
+private:
+    std::string file_;
+    size_t start_ = 0;  // the trace file's size before this trace began
+    ScopedEnvironment debug_;
+    ScopedMachineValue include_;
+    std::string error_;
 };
 
 // Environment of the run: where the packages are, and the optional fixtures.

@@ -159,6 +159,31 @@ TEST_F(BadInput, NamesAt47FitAndAMainProgramNameOver47IsADamagedPackage) {
     ExpectSetupFails(kSetupDamaged, nullptr, "");
 }
 
+// A product name is only shown and proposed, so one that does not fit is cut to its 47
+// characters, where a main program name that does not fit makes the package damaged.
+TEST_F(BadInput, AProductNameOf48CharactersIsCutTo47AndThePackageInstalls) {
+    const std::string name47(SETUP_NAME_CAPACITY - 1, 'n');
+    const std::string caption = Caption(name47);
+    ASSERT_TRUE(programFiles_.Set(scratch_ + "\\Programs"));
+    ASSERT_TRUE(MakeFolders(scratch_ + "\\Programs"));
+    Start("product_48");
+    HWND welcome = Await(IsWelcomeDialog, "welcome dialog");
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_EQ(WindowText(welcome), caption);
+    EXPECT_EQ(ItemText(welcome, IDC_WELCOME_TEXT), Filled(kWelcome, name47));
+    PostCommand(welcome, IDOK);
+    HWND folder = Await(IsFolderDialog, "folder dialog");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(WindowText(folder), caption);
+    const std::string proposal = scratch_ + "\\Programs\\" + name47;
+    EXPECT_EQ(ItemText(folder, IDC_FOLDER_EDIT), proposal);
+    PostCommand(folder, IDOK);
+    // x.exe holds data, no program: its launch only warns.
+    ExpectMessage(Filled(kCannotLaunch, "x.exe"), nullptr, caption);
+    ExpectExit(0);
+    ExpectFilesIn(proposal, {{"x.exe", PackageSourcePath("data.bin")}});
+}
+
 TEST_F(BadInput, ANoticeOf3332CharactersIsShownWholeAndOneMoreIsCut) {
     // The notice in rows the list shows whole (make_test_packages.sh); notice_3333 is the same
     // with one more character, which the installer cuts.

@@ -1,4 +1,6 @@
-// Writing the files behind the progress dialog: exact bytes, and every way a file can fail.
+// Writing the files behind the progress dialog: exact bytes, what its line names, how a file in the way is replaced, and every way a file can fail.
+#include <map>
+
 #include "installer_test.h"
 
 namespace {
@@ -33,12 +35,19 @@ void Extraction::ExpectCannotWriteDataBin(const std::string& folder) {
     EXPECT_EQ(WindowText(progress), kCaption);
     EXPECT_EQ(ItemText(progress, IDC_PROGRESS_TEXT), Filled(kWriting, "data.bin"));
 
-    // Esc and Enter do not close the progress dialog, not even while a message is up.
+    // Esc and Enter do not close the progress dialog, not even while a message is up, and
+    // only the dialog's own command, the whole of it, starts the extraction: the message's
+    // loop hands each of these to the dialog, and a second extraction would stop at data.bin
+    // with a second message.
     PostKey(progress, VK_ESCAPE);
     PostKey(progress, VK_RETURN);
     PostCommand(progress, IDCANCEL);
     PostCommand(progress, IDOK);
+    for (WORD notification : {WORD(1), WORD(EN_CHANGE), WORD(0xFFFF)})
+        PostMessageW(progress, WM_COMMAND, MAKEWPARAM(ID_START_EXTRACTION, notification), 0);
     EXPECT_FALSE(PollUntil([&] { return !IsWindowVisible(progress); }, 300));
+    EXPECT_TRUE(StaysAbsent(installer_, [box](HWND w) { return IsMessageBox(w) && w != box; }, 500))
+        << "a second extraction started";
 
     ExpectMessage(Filled(kCannotWrite, folder + "\\", "data.bin"), progress, kCaption);
     EXPECT_TRUE(IsWindowVisible(progress)) << "the failure ends the process with the dialog up";
@@ -48,6 +57,104 @@ void Extraction::ExpectCannotWriteDataBin(const std::string& folder) {
     EXPECT_FALSE(FileExists(folder + "\\Sub\\Data File-1.txt"));
     EXPECT_EQ(FolderEntries(folder), (Names{"Probe.exe", "Sub", "data.bin"}))
         << "the new data.bin, written beside the old one, must not be left there";
+}
+
+// Every file is named in the progress line, in the list's order, while the dialog is up: the
+// probe package's names with their subfolders and a blank, many_files' two hundred.
+TEST_F(Extraction, TheProgressLineNamesEveryFileInTheListsOrder) {
+    Names many;
+    for (int i = 0; i < 200; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%03d.txt", i);
+        many.push_back(name);
+    }
+    const struct {
+        const char* package;
+        const char* product;
+        Names files;
+        const char* unlaunchable;  // the main program, when it is no program
+    } cases[] = {
+        {"probe", "Probe", {"Probe.exe", "data.bin", "Sub\\Data File-1.txt", "Sub\\Deep\\note.txt"}, nullptr},
+        {"many_files", "Many", many, "f000.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.package);
+        TextRecorder recorder(scratch_ + "\\" + c.package + ".texts");
+        ASSERT_EQ(recorder.Error(), "");
+        Start(c.package);
+        AcceptWelcome();
+        ChooseFolder(scratch_ + "\\" + c.package);
+        if (c.unlaunchable) ExpectMessage(Filled(kCannotLaunch, c.unlaunchable), nullptr, Caption(c.product));
+        ExpectExit(0);
+        Names expected = {TEXT_RECORD_OPENED};
+        for (const std::string& file : c.files) expected.push_back(Filled(kWriting, file));
+        expected.push_back(TEXT_RECORD_CLOSED);
+        EXPECT_EQ(recorder.Records(), expected);
+        if (HasFailure()) break;  // the later case would wait for nothing
+    }
+}
+
+// The file calls of one run in words: each call with its paths (below folder, relative to it),
+// a handle named by the path it was opened for, and whether the call failed.
+Names FileCalls(const std::vector<RelayCall>& calls, const std::string& folder) {
+    std::map<std::string, std::string> opened;
+    Names words;
+    for (const RelayCall& call : calls) {
+        std::vector<std::string> a = call.arguments;
+        for (std::string& argument : a)
+            if (argument.compare(0, folder.size() + 1, folder + "\\") == 0) argument.erase(0, folder.size() + 1);
+        std::string line = call.function;
+        bool failed = call.result == "00000000";
+        if (call.function == "KERNEL32.CreateFileA" && !a.empty()) {
+            line += " " + a[0];
+            failed = call.result == "ffffffff";
+            if (!failed) opened[call.result] = a[0];
+        } else if (call.function == "KERNEL32.FlushFileBuffers" && a.size() == 1) {
+            line += " " + (opened.count(a[0]) ? opened[a[0]] : "handle " + a[0]);
+        } else if (call.function == "KERNEL32.MoveFileExA" && a.size() == 3) {
+            line += " " + a[0] + " -> " + a[1] + " flags " + a[2];
+        }
+        words.push_back(line + (failed ? " failed" : ""));
+    }
+    return words;
+}
+
+// A file that replaces another is written under a fresh name beside it, flushed and only then
+// renamed over it: the rename can reach the disk before the data, and a power cut between
+// them would leave an empty file where a good one was. A first install writes each file
+// under its own name and never flushes.
+TEST_F(Extraction, AReplacementIsFlushedBeforeItsRenameAndAFirstInstallNeverFlushes) {
+    const Names files = {"Probe.exe", "data.bin", "Sub\\Data File-1.txt", "Sub\\Deep\\note.txt"};
+    for (const bool reinstall : {true, false}) {
+        SCOPED_TRACE(reinstall ? "reinstall" : "first install");
+        const std::string folder = scratch_ + (reinstall ? "\\Again" : "\\First");
+        if (reinstall) {
+            ASSERT_TRUE(MakeFolders(folder + "\\Sub\\Deep"));
+            for (const std::string& file : files) ASSERT_TRUE(WriteFileText(folder + "\\" + file, "earlier")) << file;
+        }
+        RelayTrace trace("KERNEL32.CreateFileA;KERNEL32.FlushFileBuffers;KERNEL32.MoveFileExA");
+        ASSERT_EQ(trace.Error(), "");
+        Start("probe");
+        AcceptWelcome();
+        ChooseFolder(folder);
+        ExpectExit(0);
+        ExpectProbeFilesIn(folder);
+        Names expected;
+        for (const std::string& file : files) {
+            if (!reinstall) {
+                expected.push_back("KERNEL32.CreateFileA " + file);
+                continue;
+            }
+            const std::string partial =
+                PartialNames(folder + "\\" + file, installer_.Pid()).at(0).substr(folder.size() + 1);
+            expected.push_back("KERNEL32.CreateFileA " + file + " failed");
+            expected.push_back("KERNEL32.CreateFileA " + partial);
+            expected.push_back("KERNEL32.FlushFileBuffers " + partial);
+            expected.push_back("KERNEL32.MoveFileExA " + partial + " -> " + file + " flags 00000001");
+        }
+        EXPECT_EQ(FileCalls(trace.Calls(installer_.Pid()), folder), expected);
+        if (HasFailure()) break;  // the later case would wait for nothing
+    }
 }
 
 TEST_F(Extraction, AFileHeldOpenByAnotherProcessCannotBeWritten) {

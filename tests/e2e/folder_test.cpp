@@ -118,17 +118,6 @@ TEST_F(InstallFolder, ReinstallReplacesListedFilesAndKeepsTheRest) {
     EXPECT_EQ(FolderEntries(target + "\\Sub\\Deep"), (Names{"mine too.txt", "note.txt"}));
 }
 
-// The names this run of the installer tries, in turn, for the new file it writes beside the
-// target before renaming it over it.
-std::vector<std::string> PartialNames(const std::string& target, DWORD pid) {
-    std::vector<std::string> names;
-    for (unsigned attempt = 0; attempt < kPartialTries; ++attempt) {
-        char name[MAX_PATH];
-        if (FormatPartialName(name, sizeof name, target.c_str(), pid, attempt)) names.push_back(name);
-    }
-    return names;
-}
-
 // A folder users can write, an installer running elevated: whatever is planted under the
 // name of the temporary file, a file, a folder or a link to a file elsewhere, is passed over
 // and stays as it was. Once every name is taken the file cannot be written, and the old one
@@ -195,6 +184,32 @@ TEST_F(InstallFolder, AnInstallFolderOrSubfolderThatIsALinkIsRefused) {
         EXPECT_EQ(FolderEntries(elsewhere), std::vector<std::string>{});
         EXPECT_FALSE(FileExists(withLinkedSub + "\\Probe.exe"));
     }
+}
+
+// A subfolder that does not fit behind the install folder in its 512 bytes is passed over:
+// under the name it would be cut to it is another folder. The system makes no folder through
+// the ANSI functions whose path is longer than 260 characters, and a cut one has 511, so what
+// the installer asks for shows it: the trace of its CreateDirectoryA calls. No file can be
+// listed in such a subfolder: a file entry holds 127 characters.
+TEST_F(InstallFolder, ASubfolderThatDoesNotFitBehindTheInstallFolderIsPassedOverNeverCut) {
+    // 240 characters: with its backslash and the 285 of long_subfolder's second subfolder
+    // more than 511; Probe.exe behind it within the 255 of a target path.
+    std::string folder = scratch_ + "\\";
+    while (folder.size() < 240) folder += 'p';
+    RelayTrace trace("KERNEL32.CreateDirectoryA");
+    ASSERT_EQ(trace.Error(), "");
+    Start("long_subfolder");
+    AcceptWelcome();
+    ChooseFolder(folder);
+    ExpectExit(0);
+    ExpectFilesIn(folder, {{"Probe.exe", BuiltProbePath()}, {"data.bin", PackageSourcePath("data.bin")}});
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(FolderEntries(folder), (Names{"Probe.exe", "Sub", "data.bin"}));
+    EXPECT_EQ(FolderEntries(folder + "\\Sub"), Names{});
+    Names asked;
+    for (const RelayCall& call : trace.Calls(installer_.Pid()))
+        asked.push_back(call.arguments.empty() ? call.function : call.arguments[0]);
+    EXPECT_EQ(asked, (Names{folder + "\\", folder + "\\Sub"}));
 }
 
 // The system refuses to overwrite a hidden or system file with a normal one: such a file in

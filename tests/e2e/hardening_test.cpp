@@ -28,12 +28,12 @@ TEST_F(Hardening, DllsPlantedBesideTheInstallerAreNeverLoaded) {
     DeleteFileA(log.path().c_str());
     ScopedMachineValue appPath(std::string(kAppPaths) + "Probe.exe", "");
     ASSERT_TRUE(appPath.Delete());
-    // Native first: Wine would take a DLL of that name from the search path before its own.
-    SetEnvironmentVariableA("WINEDLLOVERRIDES", overrides.c_str());
-    std::string error;
-    bool started = installer_.Start(downloads + "\\Setup.exe", downloads, &error);
-    SetEnvironmentVariableA("WINEDLLOVERRIDES", nullptr);
-    ASSERT_TRUE(started) << error;
+    {
+        // Native first: Wine would take a DLL of that name from the search path before its own.
+        ScopedEnvironment native("WINEDLLOVERRIDES", overrides);
+        std::string error;
+        ASSERT_TRUE(installer_.Start(downloads + "\\Setup.exe", downloads, &error)) << error;
+    }
 
     AcceptWelcome();
     HWND folder = Await(IsFolderDialog, "folder dialog");

@@ -1,8 +1,19 @@
 // The fixture of the Windows-side tests.
 #include "installer_test.h"
 
+#include "rules.h"
+
 const char kAppPaths[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
 const char kCurrentVersion[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+
+std::vector<std::string> PartialNames(const std::string& target, DWORD pid) {
+    std::vector<std::string> names;
+    for (unsigned attempt = 0; attempt < kPartialTries; ++attempt) {
+        char name[MAX_PATH];
+        if (FormatPartialName(name, sizeof name, target.c_str(), pid, attempt)) names.push_back(name);
+    }
+    return names;
+}
 
 void InstallerTest::SetUp() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -10,6 +10,10 @@
 extern const char kAppPaths[];
 extern const char kCurrentVersion[];
 
+// The names the installer with process id pid tries, in turn, for the new file it writes
+// beside target before renaming it over it.
+std::vector<std::string> PartialNames(const std::string& target, DWORD pid);
+
 class InstallerTest : public ::testing::Test {
 protected:
     void SetUp() override;

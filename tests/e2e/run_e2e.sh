@@ -19,7 +19,15 @@ export E2E_SAMPLE_FILES=$E2E_SOURCE/samples/orvanta/files
 export E2E_ORVANTA=$SETUP_ORVANTA_EXE
 export E2E_BUILT_PACKAGES=$SETUP_BUILT_PACKAGES
 export E2E_PLANTED_DLL=$SETUP_PLANTED_DLL
+export E2E_TEXT_RECORDER=$SETUP_TEXT_RECORDER_DLL
+# Wine writes the debug trace of every process the tests start (RelayTrace) to the Unix
+# standard error they inherit, whatever hStdError says: the group's goes to this file, which
+# is shown once the group has ended, without the relay trace the tests read.
+export E2E_WINE_STDERR=$SETUP_WINE_SESSION_DIR/e2e-$group.stderr
 
 filter=()
 [ -n "${GTEST_FILTER:-}" ] || filter=("--gtest_filter=$group.*")
-timeout --kill-after=10 540 wine "$exe" "${filter[@]}"
+timeout --kill-after=10 540 wine "$exe" "${filter[@]}" 2>"$E2E_WINE_STDERR"
+status=$?
+grep -v -E '^[0-9a-f]{4}:[0-9a-f]{4}:(Call |Ret  |Starting |trace:relay:)' "$E2E_WINE_STDERR" >&2
+exit $status

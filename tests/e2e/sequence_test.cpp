@@ -1,4 +1,4 @@
-// The run from start to end: a damaged package, a progress dialog that cannot open, the launch, the sample.
+// The run from start to end: a damaged package, dialogs that cannot open, the launch, the sample.
 #include "installer_test.h"
 
 namespace {
@@ -35,6 +35,54 @@ TEST_F(Sequence, AProgressDialogThatCannotOpenFailsTheSetup) {
     EXPECT_FALSE(FileExists(scratch_ + "\\Target\\Probe.exe"));
 }
 
+// Once open, the welcome and folder dialogs return only on Да; one that cannot open
+// (DialogBoxParamA returns -1) lets the setup go on with what it has: no welcome counts as
+// accepted, no replace question as Да (the earlier folder, no folder dialog), no folder
+// dialog as the proposal taken.
+TEST_F(Sequence, ADialogThatCannotOpenLetsTheSetupGoOnWithWhatItHas) {
+    ScopedMachineValue appPath(std::string(kAppPaths) + "Probe.exe", "");
+    ScopedMachineValue programFiles(kCurrentVersion, "ProgramFilesDir");
+    ASSERT_TRUE(programFiles.Set(scratch_ + "\\Programs"));
+    ASSERT_TRUE(MakeFolders(scratch_ + "\\Programs"));
+    const struct {
+        const char* name;
+        const char* package;
+        std::string earlier;  // the earlier installation's folder in App Paths, if any
+        bool welcome;         // the welcome dialog is there to accept
+        bool replace;         // the replace question is there, answered Да
+        std::string chosen;   // typed into the folder dialog, when it is there
+        std::string installed;
+    } cases[] = {
+        {"no welcome, no earlier installation", "no_welcome_dialog", "", false, false, scratch_ + "\\Chosen",
+         scratch_ + "\\Chosen"},
+        {"no welcome, an earlier installation", "no_welcome_dialog", scratch_ + "\\Earlier1", false, true, "",
+         scratch_ + "\\Earlier1"},
+        {"no replace question", "no_replace_dialog", scratch_ + "\\Earlier2", true, false, "",
+         scratch_ + "\\Earlier2"},
+        {"no folder dialog", "no_folder_dialog", "", true, false, "", scratch_ + "\\Programs\\Probe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.earlier.empty() ? appPath.Delete() : appPath.Set(c.earlier + "\\Probe.exe"));
+        Start(c.package);
+        if (c.welcome) AcceptWelcome();
+        if (c.replace) {
+            HWND replace = Await(IsReplaceDialog, "replace dialog");
+            ASSERT_NE(replace, nullptr);
+            PostCommand(replace, IDYES);
+        }
+        if (!c.chosen.empty()) {
+            ChooseFolder(c.chosen);
+        } else {
+            // Returns once the process has ended without one.
+            EXPECT_EQ(WaitForWindow(installer_, IsFolderDialog, Budget()), nullptr) << "a folder dialog opened";
+        }
+        ExpectExit(0);
+        ExpectProbeFilesIn(c.installed);
+        if (HasFailure()) break;  // the later cases would wait for nothing
+    }
+}
+
 TEST_F(Sequence, TheMainProgramStartsByItsQuotedFullPathWithNoArguments) {
     // Unquoted, "C:\Program Files\..." would start this planted C:\Program.exe on Windows.
     ScopedPath planted("C:\\Program.exe");
@@ -57,15 +105,21 @@ TEST_F(Sequence, TheMainProgramStartsByItsQuotedFullPathWithNoArguments) {
     EXPECT_EQ(AwaitLaunchLog(), program + "\t\"" + program + "\"\r\n");
 }
 
+// A package without files: the progress dialog still opens and closes, the folder is made,
+// and the launch of a main program that is not there only warns.
 TEST_F(Sequence, AFailedLaunchWarnsAndStillEndsWithZero) {
     ScopedMachineValue appPath(std::string(kAppPaths) + "Empty.exe", "");
     ASSERT_TRUE(appPath.Delete());
+    TextRecorder recorder(scratch_ + "\\progress.texts");
+    ASSERT_EQ(recorder.Error(), "");
     Start("empty");
     AcceptWelcome();
     ChooseFolder(scratch_ + "\\Empty");
     ExpectMessage(Filled(kCannotLaunch, "Empty.exe"), nullptr, Caption("Empty"));
     ExpectExit(0);
     EXPECT_TRUE(FolderExists(scratch_ + "\\Empty"));
+    EXPECT_EQ(FolderEntries(scratch_ + "\\Empty"), std::vector<std::string>{});
+    EXPECT_EQ(recorder.Records(), (std::vector<std::string>{TEXT_RECORD_OPENED, TEXT_RECORD_CLOSED}));
 }
 
 // Closes the Orvanta window and waits for its process to end; false if it never showed.

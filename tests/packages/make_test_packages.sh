@@ -67,6 +67,8 @@ broken notice_nofinal --product NoFinal --main x.exe --notice "$stage/notices/no
 broken notice_none --product NoNotice --main x.exe
 broken notice_3333 --product N3333 --main x.exe --notice "$stage/notice_3333.txt"
 broken names_48 --product "${longest}N" --main "${longest}N" --file data.bin
+# A product name one character longer than the installer holds, which it cuts, and a short main program.
+broken product_48 --product "${longest}N" --main x.exe --file x.exe
 # The probe package damaged: its last file's payload with one byte changed, a file name with
 # one bit changed, a payload said to reach past the image, its checksum list missing, one
 # entry short or one too many (a whole list has an entry for each of the 4 files and one for
@@ -82,3 +84,11 @@ broken checksums_long "${probe_files[@]}" --checksum-count 6
 # The shared resources without the progress dialog (RT_DIALOG 13), so DialogBoxParamA fails there.
 broken no_progress_dialog --product Probe --main Probe.exe --folder Sub --folder 'Sub\Deep' \
     --file Probe.exe --file data.bin --drop 5:13
+# The probe package without its welcome, replace or folder dialog (RT_DIALOG 10, 11, 12).
+broken no_welcome_dialog "${probe_files[@]}" --drop 5:10
+broken no_replace_dialog "${probe_files[@]}" --drop 5:11
+broken no_folder_dialog "${probe_files[@]}" --drop 5:12
+# A second subfolder of 285 characters, more than any install folder the system can make
+# leaves room for behind it in the installer's 512 bytes.
+broken long_subfolder --product Probe --main Probe.exe --folder Sub \
+    --folder "Sub\\$(repeat l 200)\\$(repeat m 80)" --file Probe.exe --file data.bin
