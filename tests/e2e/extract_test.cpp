@@ -246,12 +246,7 @@ TEST_F(Extraction, AFullDiskFailsAndKeepsAnEarlierFileWhole) {
             ASSERT_TRUE(MakeFolders(folder));
             ASSERT_TRUE(WriteFileText(folder + "\\big.bin", earlier));
         }
-        Start("big");
-        AcceptWelcome();
-        ChooseFolder(folder);
-        HWND progress = Await(IsProgressDialog, "progress dialog");
-        ASSERT_NE(progress, nullptr);
-        ExpectSetupFails(Filled(kCannotWrite, folder + "\\", "big.bin"), progress, Caption("Big"));
+        ExpectWriteFails("big", folder, "big.bin", Caption("Big"));
         if (c.reinstall) {
             EXPECT_TRUE(ReadFileText(folder + "\\big.bin") == earlier) << "the earlier big.bin was changed";
             EXPECT_EQ(FolderEntries(folder), Names{"big.bin"});

@@ -221,12 +221,7 @@ TEST_F(InstallFolder, AHiddenOrSystemFileInTheWayIsNotWrittenAndStaysAsItWas) {
         ASSERT_TRUE(MakeFolders(target));
         ASSERT_TRUE(WriteFileText(target + "\\data.bin", "kept as it was"));
         ASSERT_TRUE(SetFileAttributesA((target + "\\data.bin").c_str(), attribute));
-        Start("probe");
-        AcceptWelcome();
-        ChooseFolder(target);
-        HWND progress = Await(IsProgressDialog, "progress dialog");
-        ASSERT_NE(progress, nullptr);
-        ExpectSetupFails(Filled(kCannotWrite, target + "\\", "data.bin"), progress, Caption("Probe"));
+        ExpectWriteFails("probe", target, "data.bin", Caption("Probe"));
         EXPECT_EQ(ReadFileText(target + "\\data.bin"), "kept as it was");
         EXPECT_EQ(GetFileAttributesA((target + "\\data.bin").c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
                   attribute);

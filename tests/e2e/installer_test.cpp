@@ -75,6 +75,16 @@ void InstallerTest::ExpectSetupFails(const std::string& message, HWND owner, con
     ExpectExit(1);
 }
 
+void InstallerTest::ExpectWriteFails(const std::string& package, const std::string& folder, const std::string& file,
+                                     const std::string& caption) {
+    Start(package);
+    AcceptWelcome();
+    ChooseFolder(folder);
+    HWND progress = Await(IsProgressDialog, "progress dialog");
+    ASSERT_NE(progress, nullptr);
+    ExpectSetupFails(Filled(kCannotWrite, folder + "\\", file), progress, caption);
+}
+
 void InstallerTest::ExpectFilesIn(const std::string& folder,
                                   const std::vector<std::pair<std::string, std::string>>& files) {
     for (const auto& [name, source] : files) {

@@ -34,6 +34,10 @@ protected:
     // The failure ending: the step's own message, then IDS_SETUP_FAILED, both owned by owner
     // and titled caption, then exit code 1.
     void ExpectSetupFails(const std::string& message, HWND owner, const std::string& caption);
+    // Installs package into folder through every dialog, and expects the progress dialog to
+    // fail at file with IDS_CANNOT_WRITE, titled caption.
+    void ExpectWriteFails(const std::string& package, const std::string& folder, const std::string& file,
+                          const std::string& caption);
     // Each (installed name, source path) pair: the file below folder holds the source's bytes.
     void ExpectFilesIn(const std::string& folder,
                        const std::vector<std::pair<std::string, std::string>>& files);
