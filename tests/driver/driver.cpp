@@ -333,7 +333,9 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
 // The Unix path of a Windows path, through Wine's own export; "" where there is none.
 static std::string UnixPath(const std::string& path) {
     typedef char* (CDECL * ToUnix)(const WCHAR*);
-    static const ToUnix toUnix = (ToUnix)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    // Through void*: the export's type is not FARPROC's.
+    static const ToUnix toUnix =
+        (ToUnix)(void*)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
     if (!toUnix) return "";
     char* unix = toUnix(Wide(path).c_str());
     if (!unix) return "";

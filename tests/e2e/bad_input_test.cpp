@@ -68,7 +68,7 @@ TEST_F(BadInput, AppPathsValuesOfEveryShapeAreFoundOrPassedOverSafely) {
 // The replace question does not show the folder: a value without an absolute folder would
 // put the files in a drive's root or wherever the run started, with nobody able to see it.
 TEST_F(BadInput, AnAppPathsValueWithoutAnAbsoluteFolderIsNoEarlierInstallation) {
-    for (const std::string value : {std::string("Probe.exe"), std::string("bin\\Probe.exe"), std::string("C:Probe.exe"),
+    for (const std::string& value : {std::string("Probe.exe"), std::string("bin\\Probe.exe"), std::string("C:Probe.exe"),
                                     std::string("\\Probe.exe"), "\"" + scratch_ + "\\Quoted\\Probe.exe\""}) {
         SCOPED_TRACE(value);
         ASSERT_TRUE(appPath_.Set(value));

@@ -161,7 +161,9 @@ TEST_F(InstallFolder, NamesPlantedWhereTheTemporaryFileGoesAreNeverWrittenThroug
             else EXPECT_EQ(ReadFileText(names[i]), "a file the user cannot write") << names[i];
         }
         // The untaken name was used and renamed away.
-        if (!allTaken) EXPECT_FALSE(FileExists(names.back())) << names.back();
+        if (!allTaken) {
+            EXPECT_FALSE(FileExists(names.back())) << names.back();
+        }
     }
 }
 
