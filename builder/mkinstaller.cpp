@@ -98,7 +98,8 @@ int Build(const Options& o, const Kit& kit, const Package& p, const std::string&
     }
     const FolderLock& lock = built->lock.emplace(partial.folder);
     if (!lock.held) return Fail("cannot lock " + partial.folder + " to publish " + o.output + ": " + std::strerror(lock.error));
-    if (!partial.Publish(o.output)) return Fail("cannot write " + o.output + ": " + std::strerror(partial.error));
+    problem = partial.Publish(o.output);
+    if (!problem.empty()) return Fail(problem);
     built->size = (long long)info.st_size;
     built->digest = digest;
     return 0;

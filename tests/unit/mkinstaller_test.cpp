@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -989,6 +990,63 @@ TEST(Mkinstaller, ABuildStoppedBySignalLeavesNoTemporaryFile) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
         EXPECT_EQ(Listing(w.dir), "Main.exe\nhuge.bin\npackage.ini\ntmp\ntmp.err\n");
         EXPECT_EQ(Listing(w.dir + "/tmp"), "") << "the scratch folder is left";
+    }
+}
+
+// The seam (flush_seam.c) sees every fsync and rename mkinstaller makes: the depfile and the
+// output each reach the disk before the rename, and their folder after it. A flush that fails
+// fails the build; what it leaves is the old output, or the new one with a warning.
+// What this cannot show is a power cut itself: that the disk keeps what fsync said it keeps.
+TEST(Mkinstaller, TheOutputAndTheDepfileAreFlushedBeforeAndAfterTheirRename) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
+    w.Write("Main.exe", "MZ");
+    char resolved[PATH_MAX];
+    ASSERT_TRUE(realpath(w.dir.c_str(), resolved));
+    const std::string real = resolved, ini = "'" + w.dir + "/package.ini'";
+    const std::string seam = "LD_PRELOAD='" FLUSH_SEAM "' FLUSH_SEAM_LOG='" + w.dir + "/seam.log'";
+    // The temporary names end in six random characters.
+    auto calls = [&]() {
+        std::string log = ReadFile(w.dir + "/seam.log");
+        for (const std::string stem : {"/Setup.d.", "/.Setup.exe."})
+            for (size_t at = 0; (at = log.find(stem, at)) != std::string::npos; at += stem.size())
+                log.replace(at + stem.size(), 6, "XXXXXX");
+        return log;
+    };
+    Result r = w.Run(ini + " -o '" + w.dir + "/Setup.exe' --depfile '" + w.dir + "/Setup.d'", seam);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(calls(), "fsync file " + real + "/Setup.d.XXXXXX\n"
+                       "rename " + real + "/Setup.d.XXXXXX " + real + "/Setup.d\n"
+                       "fsync folder " + real + "\n"
+                       "fsync file " + real + "/.Setup.exe.XXXXXX\n"
+                       "rename " + real + "/.Setup.exe.XXXXXX " + real + "/Setup.exe\n"
+                       "fsync folder " + real + "\n");
+
+    const std::string unflushed = " its bytes could not be flushed to disk (Input/output error)\n";
+    const struct {
+        const char* name;
+        std::string fail, options, error;
+        bool newOutput;
+    } cases[] = {
+        {"the output's bytes", "file", "", "cannot write {dir}/Setup.exe:" + unflushed, false},
+        {"the depfile's bytes", "file", "--depfile '{dir}/Setup.d'", "cannot write {dir}/Setup.d:" + unflushed, false},
+        {"the output's folder", "folder", "",
+         "cannot write {dir}/Setup.exe: it is in place, but its folder {dir} could not be flushed to disk "
+         "(Input/output error), so a power cut may still undo it; build again\n",
+         true},
+    };
+    const std::string built = ReadFile(w.dir + "/Setup.exe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.Write("Setup.exe", "the old installer");
+        std::remove((w.dir + "/Setup.d").c_str());
+        std::remove((w.dir + "/seam.log").c_str());
+        r = w.Run(ini + " -o '" + w.dir + "/Setup.exe' " + Expand(c.options, w.dir), seam + " FLUSH_SEAM_FAIL=" + c.fail);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "mkinstaller: error: " + Expand(c.error, w.dir));
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(ReadFile(w.dir + "/Setup.exe"), c.newOutput ? built : "the old installer");
+        EXPECT_EQ(Listing(w.dir), "Main.exe\nSetup.exe\nerr.txt\nout.txt\npackage.ini\nseam.log\n");
     }
 }
 
