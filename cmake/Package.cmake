@@ -121,6 +121,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS osslsigncode)
+# Only the PKCS#11 route of signing loads OpenSSL's pkcs11 engine.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS libengine-pkcs11-openssl)
 configure_file(cmake/deb/CPackOptions.cmake.in "${CMAKE_BINARY_DIR}/deb/CPackOptions.cmake" @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_BINARY_DIR}/deb/CPackOptions.cmake")
 include(CPack)

@@ -77,11 +77,13 @@ lintian --fail-on error --no-tag-display-limit "$deb" >"$work/lintian.txt" 2>"$w
 lintian_warnings=$(sed -n 's/^W: mkinstaller: //p' "$work/lintian.txt" | tr '\n' ';')
 
 # The control fields: the version the program reports, Depends exactly the packages of the
-# libraries it links (each with a version from dpkg-shlibdeps), osslsigncode recommended.
+# libraries it links (each with a version from dpkg-shlibdeps), osslsigncode recommended, the
+# pkcs11 engine suggested.
 [ "$(field Package)" = mkinstaller ] || fail "Package: $(field Package)"
 [ "mkinstaller $(field Version)" = "$(PATH=/nonexistent "$bin" --version)" ] ||
     fail "Version $(field Version) is not what mkinstaller --version says"
 [ "$(field Recommends)" = osslsigncode ] || fail "Recommends: $(field Recommends)"
+[ "$(field Suggests)" = libengine-pkcs11-openssl ] || fail "Suggests: $(field Suggests)"
 owners=$(for lib in $(readelf -d "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     path=$(ldd "$bin" | awk -v lib="$lib" '$1 == lib { print $3 }')
     { dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")"; } | sed -n '1s/:.*//p'
@@ -100,7 +102,7 @@ LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$work/root/usr/share/man/man1/mkin
 # guess, and may guess Latin-1.
 zcat "$work/root/usr/share/man/man1/mkinstaller.1.gz" | head -1 | grep -q -- '-\*- coding: UTF-8 -\*-$' ||
     fail "the manual page's first line names no coding"
-for word in "Добро пожаловать в" "Установка Orvanta"; do
+for word in Добро пожаловать Установка согласитесь; do
     grep -q "$word" "$work/man.txt" || fail "the rendered manual page lacks \"$word\""
 done
 
