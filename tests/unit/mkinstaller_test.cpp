@@ -1149,15 +1149,20 @@ TEST(Mkinstaller, AnEmptyPasswordSignsAndVerifies) {
     EXPECT_NE(ReadFile(w.dir + "/verify.log").find("Signature verification: ok"), std::string::npos);
 }
 
+// A program of the workspace's: the file at relative, holding script, executable.
+void WriteScript(const Workspace& w, const std::string& relative, const std::string& script) {
+    w.Write(relative, script);
+    ASSERT_EQ(chmod((w.dir + "/" + relative).c_str(), 0755), 0);
+}
+
 // A stand-in osslsigncode in the workspace's bin/: records its arguments, environment and
 // standard input, talks on standard output and copies its input to its output.
 void StandInOsslsigncode(const Workspace& w) {
-    w.Write("bin/osslsigncode",
+    WriteScript(w, "bin/osslsigncode",
             "#!/bin/sh\nprintf '%s\\n' \"$@\" >'" + w.dir + "/args.txt'\nenv >'" + w.dir + "/env.txt'\n"
             "cat >'" + w.dir + "/stdin.txt'\necho 'stand-in signer talking'\n"
             "while [ $# -gt 0 ]; do case $1 in -in) in=$2; shift;; -out) out=$2; shift;; esac; shift; done\n"
             "cp \"$in\" \"$out\"\n");
-    ASSERT_EQ(chmod((w.dir + "/bin/osslsigncode").c_str(), 0755), 0);
 }
 
 // The signer as mkinstaller runs it, seen from inside the stand-in first on PATH: the password
@@ -1336,7 +1341,7 @@ std::string Plain(std::string text) {
 
 // A stand-in signer for --sign-command: records its arguments and does what SIGNER_DOES says.
 void StandInSigner(const Workspace& w) {
-    w.Write("bin/signer",
+    WriteScript(w, "bin/signer",
             "#!/bin/sh\nprintf '%s\\n' \"$@\" >'" + w.dir + "/args.txt'\neval \"in=\\${$(($# - 1))} out=\\${$#}\"\n"
             "echo 'signer talking'\n"
             "case $SIGNER_DOES in\n"
@@ -1346,7 +1351,6 @@ void StandInSigner(const Workspace& w) {
             "empty) : >\"$out\" ;;\n"
             "signal) kill -KILL $$ ;;\n"
             "esac\n");
-    ASSERT_EQ(chmod((w.dir + "/bin/signer").c_str(), 0755), 0);
 }
 
 // Any signer: its words split as sh splits them, the unsigned and the signed installer's
