@@ -1331,7 +1331,7 @@ TEST(Mkinstaller, EverySigningRouteIsCheckedBeforeTheBuild) {
     }
 }
 
-// The scratch folder's random part, made plain for comparing.
+// The scratch folder's six random letters, made plain for comparing.
 std::string Plain(std::string text) {
     const std::string stem = "/mkinstaller.";
     for (size_t at = 0; (at = text.find(stem, at)) != std::string::npos; at += stem.size())
