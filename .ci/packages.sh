@@ -3,7 +3,7 @@
 . "$(dirname "${BASH_SOURCE[0]}")/probe32.sh"
 ensure_packages() {
     local wanted="cmake ninja-build g++ libgtest-dev libssl-dev mingw-w64"
-    if [ "$1" = test ]; then wanted="$wanted wine wine32:i386 xvfb locales e2fsprogs util-linux openssl osslsigncode dpkg-dev file man-db make clang libclang-rt-14-dev nsis gnuplot-nox"; fi
+    if [ "$1" = test ]; then wanted="$wanted wine wine32:i386 xvfb locales e2fsprogs util-linux openssl osslsigncode softhsm2 libengine-pkcs11-openssl gnutls-bin dpkg-dev file man-db lintian make clang libclang-rt-14-dev nsis gnuplot-nox"; fi
     local missing=""
     for p in $wanted; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"

@@ -2,6 +2,7 @@
 #include "depfile.h"
 
 #include "interrupt.h"
+#include "output_files.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -85,8 +86,12 @@ std::string WriteDepfile(const std::string& path, const std::string& target, con
         else done += size_t(n);
     }
     if (close(fd) != 0 && problem.empty()) problem = "cannot write " + path + ": " + std::strerror(errno);
-    if (problem.empty() && (fchmodat(AT_FDCWD, partial.c_str(), 0644, 0) != 0 || rename(partial.c_str(), path.c_str()) != 0))
+    if (problem.empty() && fchmodat(AT_FDCWD, partial.c_str(), 0644, 0) != 0)
         problem = "cannot write " + path + ": " + std::strerror(errno);
+    if (problem.empty()) {
+        const std::string replaced = ReplaceDurably(partial, path);
+        if (!replaced.empty()) problem = "cannot write " + path + ": " + replaced;
+    }
     if (!problem.empty()) unlink(partial.c_str());
     Forget(slot);
     return problem;

@@ -16,7 +16,8 @@ std::vector<std::string> PackageInputs(const Kit& kit, const Package& p);
 // holds a line break, which no dependency file can say.
 std::string DepfileText(const std::string& target, const std::vector<std::string>& inputs);
 
-// Writes the dependency file under a temporary name beside path and renames it. Empty on success.
+// Writes the dependency file under a temporary name beside path and renames it over path,
+// flushed to disk first (ReplaceDurably). Empty on success.
 std::string WriteDepfile(const std::string& path, const std::string& target, const std::vector<std::string>& inputs);
 
 #endif

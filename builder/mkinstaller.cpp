@@ -15,21 +15,22 @@
 #include "options.h"
 #include "output_files.h"
 #include "package.h"
-#include "process.h"
 #include "report.h"
 #include "sha256.h"
 #include "signing.h"
 
 namespace {
 
-// What signing needs is checked before anything is built: a wrong password would otherwise
-// surface only after the whole image was written. False, each problem printed, when signing
-// was asked for and cannot work; the password otherwise.
-bool CheckSigningFirst(const SigningOptions& signing, std::string* password) {
-    std::vector<std::string> signingProblems;
-    if (!signing.pkcs12.empty()) signingProblems = CheckSigning(signing, password);
-    for (const std::string& problem : signingProblems) PrintError(problem);
-    return signingProblems.empty();
+// What signing needs is checked before anything is built: a wrong password or a missing tool
+// would otherwise surface only after the whole image was written. Each problem printed; the
+// exit code they call for (2 for an invalid option, 1 for a missing program), 0 when signing
+// was not asked for or can work.
+int CheckSigningFirst(const SigningOptions& signing, Signer* signer) {
+    if (!signing.Wanted()) return 0;
+    const SigningProblems problems = CheckSigning(signing, signer);
+    for (const std::string& problem : problems.invalid) PrintError(problem);
+    for (const std::string& problem : problems.missing) PrintError(problem);
+    return !problems.invalid.empty() ? 2 : !problems.missing.empty() ? 1 : 0;
 }
 
 // The kit and the welcome dialog's greeting, whose length the product name is checked
@@ -39,18 +40,6 @@ int FindTheKit(const Options& o, Kit* kit, std::string* greeting) {
     if (!problem.empty()) return Fail(problem);
     problem = KitString(*kit, IDS_WELCOME, greeting);
     if (!problem.empty()) return Fail(problem);
-    return 0;
-}
-
-// The one program a build may run: to sign, osslsigncode. Exit code, or 0 when it is there or
-// not needed.
-struct Tools {
-    std::string signer;
-};
-int FindTools(const Options& o, Tools* t) {
-    if (o.signing.pkcs12.empty()) return 0;
-    t->signer = FindInPath("osslsigncode");
-    if (t->signer.empty()) return Fail("osslsigncode is missing; install Debian's osslsigncode");
     return 0;
 }
 
@@ -64,9 +53,7 @@ struct Built {
 };
 
 // The steps after reading and checking: tools, resources, image, signature, publication.
-int Build(const Options& o, const Kit& kit, const Package& p, const std::string& password, Built* built) {
-    Tools tools;
-    if (int code = FindTools(o, &tools)) return code;
+int Build(const Options& o, const Kit& kit, const Package& p, const Signer& signer, Built* built) {
     ScratchFolder scratch;
     if (scratch.path.empty()) return Fail(std::string("cannot make a temporary folder: ") + std::strerror(errno));
     std::vector<ResourceItem> items;
@@ -75,7 +62,7 @@ int Build(const Options& o, const Kit& kit, const Package& p, const std::string&
 
     PartialOutput partial(o.output);
     if (partial.path.empty()) return Fail("cannot write " + o.output + ": " + std::strerror(partial.error));
-    const bool signing = !tools.signer.empty();
+    const bool signing = o.signing.Wanted();
     const std::string imagePath = signing ? scratch.path + "/Setup.exe" : partial.path;
     Sha256 written;
     {
@@ -85,7 +72,7 @@ int Build(const Options& o, const Kit& kit, const Package& p, const std::string&
     if (!problem.empty()) return Fail(problem);
     std::string digest = signing ? "" : written.Hex();
     if (signing) {
-        problem = Sign(tools.signer, o.signing, password, imagePath, partial.path, o.quiet);
+        problem = Sign(signer, o.signing, imagePath, partial.path, scratch.path, o.quiet);
         if (!problem.empty()) return Fail(problem);
         digest = Sha256OfFile(partial.path);
         if (digest.empty()) return Fail("cannot read the signed " + partial.path + " back for its digest");
@@ -98,7 +85,8 @@ int Build(const Options& o, const Kit& kit, const Package& p, const std::string&
     }
     const FolderLock& lock = built->lock.emplace(partial.folder);
     if (!lock.held) return Fail("cannot lock " + partial.folder + " to publish " + o.output + ": " + std::strerror(lock.error));
-    if (!partial.Publish(o.output)) return Fail("cannot write " + o.output + ": " + std::strerror(partial.error));
+    problem = partial.Publish(o.output);
+    if (!problem.empty()) return Fail(problem);
     built->size = (long long)info.st_size;
     built->digest = digest;
     return 0;
@@ -111,8 +99,8 @@ int main(int argc, char** argv) {
     Options o;
     if (const std::optional<int> exitCode = ParseOptions(argc, argv, &o)) return *exitCode;
 
-    std::string password;
-    const bool signingWorks = CheckSigningFirst(o.signing, &password);
+    Signer signer;
+    const int signingCode = CheckSigningFirst(o.signing, &signer);
 
     Kit kit;
     std::string greeting;
@@ -124,11 +112,12 @@ int main(int argc, char** argv) {
     if (!o.check) CheckOutputIsNoInput(o.output, package, &diagnostics);
 
     const bool valid = ReportDiagnostics(o, package.descriptionPath, &diagnostics, &warnings);
-    if (!valid || !signingWorks) return 2;
+    if (!valid) return 2;
+    if (signingCode) return signingCode;
 
     Built built;
     if (!o.check)
-        if (int code = Build(o, kit, package, password, &built)) return code;
+        if (int code = Build(o, kit, package, signer, &built)) return code;
 
     Report(o, package, warnings, built.size, built.digest);
     return 0;

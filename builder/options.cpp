@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "command_words.h"
 #include "description.h"
 #include "report.h"
 
@@ -13,9 +14,14 @@ namespace {
 const char kVersion[] = "mkinstaller 1.0";
 
 const char kUsage[] =
-    "usage: mkinstaller PACKAGE.ini -o Setup.exe [OPTIONS] [--sign-pkcs12 FILE --sign-password-env VAR]\n"
-    "       mkinstaller PACKAGE.ini --check [OPTIONS] [--sign-pkcs12 FILE --sign-password-env VAR]\n"
+    "usage: mkinstaller PACKAGE.ini -o Setup.exe [OPTIONS] [SIGNING]\n"
+    "       mkinstaller PACKAGE.ini --check [OPTIONS] [SIGNING]\n"
     "       mkinstaller --help | -h | --version\n"
+    "SIGNING is one of\n"
+    "       --sign-pkcs12 FILE --sign-password-env VAR [--sign-timestamp URL]...\n"
+    "       --sign-pkcs11-module MODULE --sign-pkcs11-cert CERT --sign-pkcs11-key URI\n"
+    "           [--sign-password-env VAR] [--sign-timestamp URL]...\n"
+    "       --sign-command 'CMD'\n"
     "\n"
     "  -o FILE                  where the installer goes (written beside it, renamed at the end)\n"
     "  --check                  check the package (and the signing options) and write nothing\n"
@@ -24,8 +30,12 @@ const char kUsage[] =
     "  -q, --quiet              print errors only\n"
     "  --json                   print the summary as one JSON object\n"
     "  --sign-pkcs12 FILE       sign the installer with this PKCS#12 file (osslsigncode)\n"
-    "  --sign-password-env VAR  the environment variable holding the PKCS#12 password\n"
-    "  --sign-timestamp URL     the timestamp server osslsigncode asks (RFC 3161)\n"
+    "  --sign-pkcs11-module MODULE  sign with a key on a PKCS#11 token through this module\n"
+    "  --sign-pkcs11-cert CERT  the certificate: its pkcs11: URI on the token, or its file\n"
+    "  --sign-pkcs11-key URI    the private key's pkcs11: URI on the token\n"
+    "  --sign-password-env VAR  the environment variable holding the PKCS#12 password or the PIN\n"
+    "  --sign-timestamp URL     a timestamp server osslsigncode asks (RFC 3161; repeatable)\n"
+    "  --sign-command 'CMD'     sign with CMD, run with the unsigned and the signed file last\n"
     "  --kit DIR                the stub's compiled code (found beside the program otherwise)\n"
     "  --depfile FILE           also write the files the build read, as make and Ninja read them\n"
     "\n"
@@ -47,7 +57,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
             *into = argv[++i];
             return true;
         };
-        std::string set;
+        std::string set, command;
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -75,7 +85,18 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
         } else if (a == "--sign-password-env") {
             if (!value(&o.signing.passwordEnv)) return Usage("--sign-password-env needs a variable name");
         } else if (a == "--sign-timestamp") {
-            if (!value(&o.signing.timestamp)) return Usage("--sign-timestamp needs a URL");
+            if (!value(&set)) return Usage("--sign-timestamp needs a URL");
+            o.signing.timestamps.push_back(set);
+        } else if (a == "--sign-pkcs11-module") {
+            if (!value(&o.signing.pkcs11Module)) return Usage("--sign-pkcs11-module needs the module's file");
+        } else if (a == "--sign-pkcs11-cert") {
+            if (!value(&o.signing.pkcs11Cert)) return Usage("--sign-pkcs11-cert needs a pkcs11: URI or a file");
+        } else if (a == "--sign-pkcs11-key") {
+            if (!value(&o.signing.pkcs11Key)) return Usage("--sign-pkcs11-key needs a pkcs11: URI");
+        } else if (a == "--sign-command") {
+            if (!value(&command)) return Usage("--sign-command needs a command");
+            const std::string problem = SplitCommandWords(command, &o.signing.command);
+            if (!problem.empty()) return Usage("--sign-command: " + problem);
         } else if (a == "--kit") {
             if (!value(&o.kit)) return Usage("--kit needs a folder");
         } else if (a == "--depfile") {
@@ -91,11 +112,23 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
     const SigningOptions& signing = o.signing;
     if (o.description.empty()) return Usage("no package description");
     if (!o.check && o.output.empty()) return Usage("no output file (-o)");
-    if (!signing.pkcs12.empty() && signing.passwordEnv.empty())
+    const bool pkcs12 = !signing.pkcs12.empty(), pkcs11 = !signing.pkcs11Module.empty(), command = !signing.command.empty();
+    if (int(pkcs12) + int(pkcs11) + int(command) > 1)
+        return Usage("--sign-pkcs12, --sign-pkcs11-module and --sign-command are three ways to sign; give one");
+    if (pkcs12 && signing.passwordEnv.empty())
         return Usage("--sign-pkcs12 needs --sign-password-env (the password is never taken from the command line)");
-    if (signing.pkcs12.empty() && !signing.passwordEnv.empty())
-        return Usage("--sign-password-env goes with --sign-pkcs12");
-    if (signing.pkcs12.empty() && !signing.timestamp.empty()) return Usage("--sign-timestamp goes with --sign-pkcs12");
+    if (!pkcs11 && (!signing.pkcs11Cert.empty() || !signing.pkcs11Key.empty()))
+        return Usage(std::string(signing.pkcs11Cert.empty() ? "--sign-pkcs11-key" : "--sign-pkcs11-cert") +
+                     " goes with --sign-pkcs11-module");
+    if (pkcs11 && (signing.pkcs11Cert.empty() || signing.pkcs11Key.empty()))
+        return Usage("--sign-pkcs11-module needs --sign-pkcs11-cert (the certificate's pkcs11: URI or file) and "
+                     "--sign-pkcs11-key (the private key's pkcs11: URI)");
+    if (!pkcs12 && !pkcs11 && !signing.passwordEnv.empty())
+        return Usage("--sign-password-env goes with --sign-pkcs12 or --sign-pkcs11-module" +
+                     std::string(command ? "; a --sign-command finds its own secrets" : ""));
+    if (!pkcs12 && !pkcs11 && !signing.timestamps.empty())
+        return Usage("--sign-timestamp goes with --sign-pkcs12 or --sign-pkcs11-module" +
+                     std::string(command ? "; a --sign-command asks its own timestamp server" : ""));
     if (o.check && !o.depfile.empty()) return Usage("--depfile goes with -o");
     struct stat outputInfo;
     if (!o.check && stat(o.output.c_str(), &outputInfo) == 0 && S_ISDIR(outputInfo.st_mode))

@@ -1,4 +1,4 @@
-// Temporary files made and registered with the signal handler in one step, the output published by a rename under a lock.
+// Temporary files made and registered with the signal handler in one step, the output flushed and published by a rename under a lock.
 #include "output_files.h"
 
 #include <fcntl.h>
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -55,15 +56,16 @@ PartialOutput::~PartialOutput() {
     Forget(slot_);
 }
 
-bool PartialOutput::Publish(const std::string& output) {
-    if (chmod(path.c_str(), 0755) != 0 || rename(path.c_str(), output.c_str()) != 0) {
-        error = errno;
-        return false;
+std::string PartialOutput::Publish(const std::string& output) {
+    if (chmod(path.c_str(), 0755) != 0) return "cannot write " + output + ": " + std::strerror(errno);
+    const std::string problem = ReplaceDurably(path, output);
+    // A failed flush of the folder comes after the rename: the partial name is gone then.
+    if (access(path.c_str(), F_OK) != 0) {
+        Forget(slot_);
+        slot_ = -1;
+        path.clear();
     }
-    Forget(slot_);
-    slot_ = -1;
-    path.clear();
-    return true;
+    return problem.empty() ? "" : "cannot write " + output + ": " + problem;
 }
 
 FolderLock::FolderLock(const std::string& folder) : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
@@ -73,6 +75,35 @@ FolderLock::FolderLock(const std::string& folder) : fd_(open(folder.c_str(), O_R
 
 FolderLock::~FolderLock() {
     if (fd_ >= 0) close(fd_);
+}
+
+namespace {
+
+// 0, or why the file or folder at path could not be flushed to disk. EINVAL: a file system
+// that keeps nothing to flush for it (some virtual ones); there is nothing to wait for then.
+int Flush(const std::string& path, int flags) {
+    const int fd = open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int result;
+    do result = fsync(fd);
+    while (result != 0 && errno == EINTR);
+    const int error = result == 0 || errno == EINVAL ? 0 : errno;
+    close(fd);
+    return error;
+}
+
+}  // namespace
+
+std::string ReplaceDurably(const std::string& from, const std::string& to) {
+    if (int error = Flush(from, O_RDONLY))
+        return std::string("its bytes could not be flushed to disk (") + std::strerror(error) + ")";
+    if (rename(from.c_str(), to.c_str()) != 0) return std::strerror(errno);
+    const std::filesystem::path target(to);
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    if (int error = Flush(folder, O_RDONLY | O_DIRECTORY))
+        return "it is in place, but its folder " + folder + " could not be flushed to disk (" + std::strerror(error) +
+               "), so a power cut may still undo it; build again";
+    return "";
 }
 
 void CheckOutputIsNoInput(const std::string& output, const Package& p, std::vector<Diagnostic>* out) {

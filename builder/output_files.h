@@ -1,4 +1,4 @@
-// The files a build makes besides its output: the scratch folder, the partial output renamed over the output at the end, the lock that publishes one build at a time.
+// The files a build makes besides its output: the scratch folder, the partial output flushed and renamed over the output at the end, the lock that publishes one build at a time.
 #ifndef MKINSTALLER_OUTPUT_FILES_H
 #define MKINSTALLER_OUTPUT_FILES_H
 
@@ -25,8 +25,9 @@ class PartialOutput {
 public:
     explicit PartialOutput(const std::string& output);
     ~PartialOutput();
-    // Renames the partial file over the output; the output is whole from then on.
-    bool Publish(const std::string& output);
+    // Renames the partial file over the output (ReplaceDurably); the output is whole from
+    // then on. Empty on success, else the problem.
+    std::string Publish(const std::string& output);
     std::string folder, path;
     int error = 0;
 
@@ -46,6 +47,12 @@ public:
 private:
     int fd_;
 };
+
+// Renames from over to with its bytes on the disk first and the rename after: without the
+// first flush a power cut after the rename can leave an empty or zero-filled file where the
+// old one was, without the second the old one may come back. Empty on success, else what
+// failed, said of the file ("its bytes could not be flushed to disk (...)").
+std::string ReplaceDurably(const std::string& from, const std::string& to);
 
 // An output that is one of the package's own inputs would be destroyed by the build: an error
 // for each.

@@ -41,6 +41,10 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     if (options.input) posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
     if (options.output == ProgramOutput::kNowhere) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     else if (options.output == ProgramOutput::kOurStandardError) posix_spawn_file_actions_adddup2(&actions, 2, 1);
+    else if (options.output == ProgramOutput::kFile)
+        posix_spawn_file_actions_addopen(&actions, 1, options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!options.errorFile.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, options.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     // The signals are held here while the child is registered; the child itself must not
     // inherit that mask, or the handler's SIGTERM (and a terminal's Ctrl+C) would never reach it.
     posix_spawnattr_t attributes;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-// Where a program's standard output goes.
-enum class ProgramOutput { kOurs, kOurStandardError, kNowhere };
+// Where a program's standard output goes; kFile: into RunOptions::outputFile.
+enum class ProgramOutput { kOurs, kOurStandardError, kNowhere, kFile };
 
 // How a program runs besides its arguments.
 struct RunOptions {
@@ -15,6 +15,9 @@ struct RunOptions {
     // program reads this process's standard input.
     std::optional<std::string> input;
     ProgramOutput output = ProgramOutput::kOurs;
+    std::string outputFile;
+    // Where its standard error goes, made anew; ours when empty.
+    std::string errorFile;
     // Left out of its environment, which is otherwise this process's.
     std::vector<std::string> hiddenVariables;
 };

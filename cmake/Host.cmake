@@ -37,7 +37,7 @@ set(BUILDER_SOURCES
     ${builder_dir}/process.cpp ${builder_dir}/application_manifest.cpp ${builder_dir}/image_writer.cpp
     ${builder_dir}/options.cpp ${builder_dir}/report.cpp ${builder_dir}/output_files.cpp
     ${builder_dir}/codepage.cpp ${builder_dir}/text_files.cpp ${builder_dir}/file_patterns.cpp
-    ${builder_dir}/depfile.cpp ${builder_dir}/signing.cpp ${builder_dir}/interrupt.cpp
+    ${builder_dir}/depfile.cpp ${builder_dir}/signing.cpp ${builder_dir}/command_words.cpp ${builder_dir}/interrupt.cpp
     ${builder_dir}/sha256.cpp ${builder_dir}/pe_resources.cpp ${builder_dir}/package_resources.cpp
     "${PROJECT_SOURCE_DIR}/rules/rules.cpp" "${PROJECT_SOURCE_DIR}/rules/text.cpp"
     "${PROJECT_SOURCE_DIR}/rules/checksum.cpp")
@@ -48,7 +48,8 @@ add_library(builder STATIC ${BUILDER_SOURCES})
 # ids.h: the welcome dialog's ids and styles, which the builder writes.
 target_include_directories(builder PUBLIC rules builder resources)
 target_compile_options(builder PRIVATE ${BUILDER_WARNINGS})
-target_link_libraries(builder PUBLIC OpenSSL::Crypto Threads::Threads)
+# dlopen: a PKCS#11 module is loaded once to see that it is one.
+target_link_libraries(builder PUBLIC OpenSSL::Crypto Threads::Threads ${CMAKE_DL_LIBS})
 add_executable(mkinstaller builder/mkinstaller.cpp)
 target_compile_options(mkinstaller PRIVATE ${BUILDER_WARNINGS})
 target_link_libraries(mkinstaller PRIVATE builder)

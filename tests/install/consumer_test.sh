@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # cmake.consumer: a project configured against an installed prefix (cmake --install) builds its
-# installers with find_package(Mkinstaller), with nothing but osslsigncode on PATH, and rebuilds
-# them exactly when a file they were made of changes.
+# installers with find_package(Mkinstaller), with nothing but osslsigncode on PATH, passes ARGS
+# on as given, and rebuilds them exactly when a file they were made of changes.
 # usage: consumer_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1 source=$2
@@ -22,31 +22,48 @@ openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/t
 bare() { PATH=$work/bin "$@"; }
 
 # A wrong call stops the configuration and says why.
-mkdir "$work/wrong"
-printf 'cmake_minimum_required(VERSION 3.20)\nproject(Wrong LANGUAGES NONE)\nfind_package(Mkinstaller REQUIRED)\n%s\n' \
-    'mkinstaller_add_installer(x DESCRIPTION a.ini OUTPUT S.exe SIGN_PKCS12 k.p12)' >"$work/wrong/CMakeLists.txt"
-if bare "$cmake" -S "$work/wrong" -B "$work/wrong/build" -G Ninja -DCMAKE_MAKE_PROGRAM="$(command -v ninja)" \
-    -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/wrong.log" 2>&1; then
-    fail "a SIGN_PKCS12 without SIGN_PASSWORD_ENV was accepted"
-fi
-grep -q "SIGN_PKCS12 and SIGN_PASSWORD_ENV go together" "$work/wrong.log" || { cat "$work/wrong.log" >&2; fail "no reason given"; }
+wrong_call() {
+    local call=$1 reason=$2
+    rm -rf "$work/wrong"
+    mkdir "$work/wrong"
+    printf 'cmake_minimum_required(VERSION 3.20)\nproject(Wrong LANGUAGES NONE)\nfind_package(Mkinstaller REQUIRED)\n%s\n' \
+        "$call" >"$work/wrong/CMakeLists.txt"
+    if bare "$cmake" -S "$work/wrong" -B "$work/wrong/build" -G Ninja -DCMAKE_MAKE_PROGRAM="$(command -v ninja)" \
+        -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/wrong.log" 2>&1; then
+        fail "accepted: $call"
+    fi
+    grep -qF "$reason" "$work/wrong.log" || { cat "$work/wrong.log" >&2; fail "no reason given for $call"; }
+}
+wrong_call 'mkinstaller_add_installer(x DESCRIPTION a.ini OUTPUT S.exe SIGN_PKCS12 k.p12)' \
+    "SIGN_PKCS12 and SIGN_PASSWORD_ENV go together"
+wrong_call 'mkinstaller_add_installer(x DESCRIPTION a.ini OUTPUT S.exe ARGS -Werror -o other.exe)' \
+    "ARGS must not hold -o:"
 
 # ACTION, then one build; CHANGED names the installers that must have been rebuilt.
 build_after() {
-    local action=$1 changed=$2 before_plain before_signed
+    local action=$1 changed=$2 before_plain before_signed before_args
     step=$((step + 1))
     # mkinstaller renames a new file over the old one: a rebuilt installer has a new inode.
     before_plain=$(stat -c %i "$out/Setup.exe" 2>/dev/null || echo none)
     before_signed=$(stat -c %i "$out/signed/Setup.exe" 2>/dev/null || echo none)
+    before_args=$(stat -c %i "$out/args/Setup.exe" 2>/dev/null || echo none)
     bare "$cmake" --build "$out" >"$out.build-$step.log" 2>&1 ||
         { cat "$out.build-$step.log" >&2; fail "$generator: $action: the build failed"; }
     local plain=same signed=same
     [ "$(stat -c %i "$out/Setup.exe")" = "$before_plain" ] || plain=rebuilt
     [ "$(stat -c %i "$out/signed/Setup.exe")" = "$before_signed" ] || signed=rebuilt
     [ "$plain $signed" = "$changed" ] || fail "$generator: $action: want '$changed', got '$plain $signed'"
-    # What the build made is what mkinstaller makes of the same description.
+    # The installer with ARGS is made of the same files as the plain one.
+    local args=same
+    [ "$(stat -c %i "$out/args/Setup.exe")" = "$before_args" ] || args=rebuilt
+    [ "$args" = "$plain" ] || fail "$generator: $action: the installer with ARGS was $args, the plain one $plain"
+    # What the build made is what mkinstaller makes of the same description and options.
     "$SETUP_MKINSTALLER" "$src/package/package.ini" -o "$work/direct.exe" >/dev/null
     cmp "$out/Setup.exe" "$work/direct.exe" || fail "$generator: $action: the installer is not mkinstaller's own"
+    "$SETUP_MKINSTALLER" "$src/package/package.ini" -o "$work/direct-args.exe" \
+        --set "Version.Description=Установка Consumer; ARGS" --set Version.Version=1.3 >/dev/null
+    cmp "$out/args/Setup.exe" "$work/direct-args.exe" || fail "$generator: $action: ARGS did not reach mkinstaller as given"
+    cmp -s "$out/args/Setup.exe" "$out/Setup.exe" && fail "$generator: $action: ARGS changed nothing"
     osslsigncode verify -CAfile "$work/cert.pem" -in "$out/signed/Setup.exe" >"$work/verify.log" 2>&1 ||
         { cat "$work/verify.log" >&2; fail "$generator: $action: the signed installer does not verify"; }
 }

@@ -1,6 +1,9 @@
 // mkinstaller run as packagers run it: bad packages refused with exact messages, good ones built alike.
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -992,6 +996,63 @@ TEST(Mkinstaller, ABuildStoppedBySignalLeavesNoTemporaryFile) {
     }
 }
 
+// The seam (flush_seam.c) sees every fsync and rename mkinstaller makes: the depfile and the
+// output each reach the disk before the rename, and their folder after it. A flush that fails
+// fails the build; what it leaves is the old output, or the new one with a warning.
+// What this cannot show is a power cut itself: that the disk keeps what fsync said it keeps.
+TEST(Mkinstaller, TheOutputAndTheDepfileAreFlushedBeforeAndAfterTheirRename) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
+    w.Write("Main.exe", "MZ");
+    char resolved[PATH_MAX];
+    ASSERT_TRUE(realpath(w.dir.c_str(), resolved));
+    const std::string real = resolved, ini = "'" + w.dir + "/package.ini'";
+    const std::string seam = "LD_PRELOAD='" FLUSH_SEAM "' FLUSH_SEAM_LOG='" + w.dir + "/seam.log'";
+    // The temporary names end in six random characters.
+    auto calls = [&]() {
+        std::string log = ReadFile(w.dir + "/seam.log");
+        for (const std::string stem : {"/Setup.d.", "/.Setup.exe."})
+            for (size_t at = 0; (at = log.find(stem, at)) != std::string::npos; at += stem.size())
+                log.replace(at + stem.size(), 6, "XXXXXX");
+        return log;
+    };
+    Result r = w.Run(ini + " -o '" + w.dir + "/Setup.exe' --depfile '" + w.dir + "/Setup.d'", seam);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(calls(), "fsync file " + real + "/Setup.d.XXXXXX\n"
+                       "rename " + real + "/Setup.d.XXXXXX " + real + "/Setup.d\n"
+                       "fsync folder " + real + "\n"
+                       "fsync file " + real + "/.Setup.exe.XXXXXX\n"
+                       "rename " + real + "/.Setup.exe.XXXXXX " + real + "/Setup.exe\n"
+                       "fsync folder " + real + "\n");
+
+    const std::string unflushed = " its bytes could not be flushed to disk (Input/output error)\n";
+    const struct {
+        const char* name;
+        std::string fail, options, error;
+        bool newOutput;
+    } cases[] = {
+        {"the output's bytes", "file", "", "cannot write {dir}/Setup.exe:" + unflushed, false},
+        {"the depfile's bytes", "file", "--depfile '{dir}/Setup.d'", "cannot write {dir}/Setup.d:" + unflushed, false},
+        {"the output's folder", "folder", "",
+         "cannot write {dir}/Setup.exe: it is in place, but its folder {dir} could not be flushed to disk "
+         "(Input/output error), so a power cut may still undo it; build again\n",
+         true},
+    };
+    const std::string built = ReadFile(w.dir + "/Setup.exe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.Write("Setup.exe", "the old installer");
+        std::remove((w.dir + "/Setup.d").c_str());
+        std::remove((w.dir + "/seam.log").c_str());
+        r = w.Run(ini + " -o '" + w.dir + "/Setup.exe' " + Expand(c.options, w.dir), seam + " FLUSH_SEAM_FAIL=" + c.fail);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "mkinstaller: error: " + Expand(c.error, w.dir));
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(ReadFile(w.dir + "/Setup.exe"), c.newOutput ? built : "the old installer");
+        EXPECT_EQ(Listing(w.dir), "Main.exe\nSetup.exe\nerr.txt\nout.txt\npackage.ini\nseam.log\n");
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -1088,20 +1149,30 @@ TEST(Mkinstaller, AnEmptyPasswordSignsAndVerifies) {
     EXPECT_NE(ReadFile(w.dir + "/verify.log").find("Signature verification: ok"), std::string::npos);
 }
 
-// The signer as mkinstaller runs it, seen from inside: a stand-in osslsigncode first on PATH
-// records its arguments, environment and standard input, talks on standard output and
-// copies its input to its output.
+// A program of the workspace's: the file at relative, holding script, executable.
+void WriteScript(const Workspace& w, const std::string& relative, const std::string& script) {
+    w.Write(relative, script);
+    ASSERT_EQ(chmod((w.dir + "/" + relative).c_str(), 0755), 0);
+}
+
+// A stand-in osslsigncode in the workspace's bin/: records its arguments, environment and
+// standard input, talks on standard output and copies its input to its output.
+void StandInOsslsigncode(const Workspace& w) {
+    WriteScript(w, "bin/osslsigncode",
+            "#!/bin/sh\nprintf '%s\\n' \"$@\" >'" + w.dir + "/args.txt'\nenv >'" + w.dir + "/env.txt'\n"
+            "cat >'" + w.dir + "/stdin.txt'\necho 'stand-in signer talking'\n"
+            "while [ $# -gt 0 ]; do case $1 in -in) in=$2; shift;; -out) out=$2; shift;; esac; shift; done\n"
+            "cp \"$in\" \"$out\"\n");
+}
+
+// The signer as mkinstaller runs it, seen from inside the stand-in first on PATH: the password
+// on the pipe alone, each timestamp server asked twice over, the summary alone on standard output.
 TEST(Mkinstaller, TheSignerGetsThePasswordOnlyThroughAPipeAndTheTimestampServer) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
     w.Write("Main.exe", "MZ");
     MakePkcs12(w, "test.p12", "pipe-only-secret");
-    w.Write("bin/osslsigncode",
-            "#!/bin/sh\nprintf '%s\\n' \"$@\" >'" + w.dir + "/args.txt'\nenv >'" + w.dir + "/env.txt'\n"
-            "cat >'" + w.dir + "/stdin.txt'\necho 'stand-in signer talking'\n"
-            "while [ $# -gt 0 ]; do case $1 in -in) in=$2; shift;; -out) out=$2; shift;; esac; shift; done\n"
-            "cp \"$in\" \"$out\"\n");
-    ASSERT_EQ(chmod((w.dir + "/bin/osslsigncode").c_str(), 0755), 0);
+    StandInOsslsigncode(w);
     Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --sign-pkcs12 '" + w.dir +
                          "/test.p12' --sign-password-env PW --sign-timestamp http://timestamp.example/tsa",
                      "PATH='" + w.dir + "/bin':\"$PATH\" PW=pipe-only-secret");
@@ -1111,11 +1182,342 @@ TEST(Mkinstaller, TheSignerGetsThePasswordOnlyThroughAPipeAndTheTimestampServer)
     EXPECT_EQ(r.err, "stand-in signer talking\n");
     EXPECT_EQ(ReadFile(w.dir + "/stdin.txt"), "pipe-only-secret");
     const std::string args = ReadFile(w.dir + "/args.txt");
-    EXPECT_EQ(args.find("sign\n-pkcs12\n" + w.dir + "/test.p12\n-readpass\n/dev/stdin\n-ts\nhttp://timestamp.example/tsa\n-in\n"),
+    EXPECT_EQ(args.find("sign\n-pkcs12\n" + w.dir + "/test.p12\n-readpass\n/dev/stdin\n-ts\nhttp://timestamp.example/tsa\n"
+                        "-ts\nhttp://timestamp.example/tsa\n-in\n"),
               0u) << args;
     EXPECT_EQ(args.find("pipe-only-secret"), std::string::npos) << args;
     EXPECT_EQ(ReadFile(w.dir + "/env.txt").find("pipe-only-secret"), std::string::npos) << "the password was in its environment";
     EXPECT_TRUE(Exists(w.dir + "/Setup.exe"));
+}
+
+// A workspace for the PKCS#11 route without a token: the stand-in module (a library with
+// C_GetFunctionList) and an engines folder holding a pkcs11.so for the check to find.
+const char kPkcs11Environment[] = "OPENSSL_ENGINES='{dir}/engines' PIN=4321";
+void Pkcs11StandIns(Workspace& w) {
+    w.Write("engines/pkcs11.so", "");
+    MakePkcs12(w, "test.p12", "right-password");
+}
+
+// The PKCS#11 route as osslsigncode gets it: module, certificate (a URI on the token or a
+// file), key, the PIN on the pipe alone, every timestamp server twice over, in order.
+TEST(Mkinstaller, APkcs11KeySignsThroughTheModuleWithThePinOnThePipe) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
+    w.Write("Main.exe", "MZ");
+    Pkcs11StandIns(w);
+    StandInOsslsigncode(w);
+    const std::string key = "pkcs11:token=Signing;object=key;type=private";
+    const std::string base = "'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --sign-pkcs11-module '" +
+                             PKCS11_STAND_IN + "' --sign-pkcs11-key '" + key + "' ";
+    const std::string environment = Expand(kPkcs11Environment, w.dir) + " PATH='" + w.dir + "/bin':\"$PATH\"";
+    Result r = w.Run(base + "--sign-pkcs11-cert 'pkcs11:token=Signing;object=cert;type=cert' --sign-password-env PIN "
+                            "--sign-timestamp http://tsa.example.com/a --sign-timestamp https://[::1]:8443/b",
+                     environment);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(w.dir + "/args.txt").substr(0, ReadFile(w.dir + "/args.txt").find("-in\n")),
+              "sign\n-pkcs11module\n" PKCS11_STAND_IN "\n-pkcs11cert\npkcs11:token=Signing;object=cert;type=cert\n"
+              "-key\n" + key + "\n-readpass\n/dev/stdin\n-ts\nhttp://tsa.example.com/a\n-ts\nhttps://[::1]:8443/b\n"
+              "-ts\nhttp://tsa.example.com/a\n-ts\nhttps://[::1]:8443/b\n");
+    EXPECT_EQ(ReadFile(w.dir + "/stdin.txt"), "4321");
+    EXPECT_EQ(ReadFile(w.dir + "/env.txt").find("4321"), std::string::npos) << "the PIN was in its environment";
+    EXPECT_EQ(r.out.find("P: 1 files, 2 payload bytes, " + w.dir + "/Setup.exe "), 0u) << r.out;
+
+    // A certificate's file, and a token that asks for no PIN: an empty pipe, no -readpass.
+    r = w.Run(base + "--sign-pkcs11-cert '" + w.dir + "/cert.pem'", environment);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string args = ReadFile(w.dir + "/args.txt");
+    EXPECT_EQ(args.substr(0, args.find("-in\n")),
+              "sign\n-pkcs11module\n" PKCS11_STAND_IN "\n-certs\n" + w.dir + "/cert.pem\n-key\n" + key + "\n");
+    EXPECT_EQ(ReadFile(w.dir + "/stdin.txt"), "");
+}
+
+// Every way to get signing wrong, found before anything is built, by a build and by --check
+// alike: the options that do not go together (the usage), the values that are wrong (exit 2)
+// and the programs that are missing (exit 1), each said once, with what to do.
+TEST(Mkinstaller, EverySigningRouteIsCheckedBeforeTheBuild) {
+    const std::string p12 = "--sign-pkcs12 '{dir}/test.p12' --sign-password-env PW ";
+    const std::string module = "--sign-pkcs11-module '" PKCS11_STAND_IN "' ";
+    const std::string pkcs11 = module + "--sign-pkcs11-cert '{dir}/cert.pem' --sign-pkcs11-key 'pkcs11:object=k' ";
+    const std::string noUrl = " is no http:// or https:// URL; give the timestamp server's URL, such as "
+                              "http://timestamp.example.com/";
+    const std::string keyUri = "pkcs11:token=NAME;object=LABEL;type=private (p11tool --list-all lists them)";
+    const struct {
+        const char* name;
+        std::string options, environment;
+        int exitCode;
+        std::string errors;
+        bool usage;
+    } cases[] = {
+        {"two ways to sign", p12 + "--sign-command sign", "", 2,
+         "--sign-pkcs12, --sign-pkcs11-module and --sign-command are three ways to sign; give one", true},
+        {"a certificate without a module", "--sign-pkcs11-cert '{dir}/cert.pem'", "", 2,
+         "--sign-pkcs11-cert goes with --sign-pkcs11-module", true},
+        {"a module without its key", module + "--sign-pkcs11-cert '{dir}/cert.pem'", "", 2,
+         "--sign-pkcs11-module needs --sign-pkcs11-cert (the certificate's pkcs11: URI or file) and --sign-pkcs11-key "
+         "(the private key's pkcs11: URI)", true},
+        {"a password for a command", "--sign-command sign --sign-password-env PW", "", 2,
+         "--sign-password-env goes with --sign-pkcs12 or --sign-pkcs11-module; a --sign-command finds its own secrets",
+         true},
+        {"a timestamp for a command", "--sign-command sign --sign-timestamp http://tsa.example.com/", "", 2,
+         "--sign-timestamp goes with --sign-pkcs12 or --sign-pkcs11-module; a --sign-command asks its own timestamp "
+         "server", true},
+        {"an unclosed quote", "--sign-command \"sign 'x\"", "", 2, "--sign-command: an unclosed ' in \"sign 'x\"", true},
+        {"a pipeline", "--sign-command 'sign | tee log'", "", 2,
+         "--sign-command: \"|\" in \"sign | tee log\" needs a shell, and mkinstaller runs the command without one; "
+         "quote it, or put the commands in a script and name that", true},
+        {"a timestamp that is no URL", p12 + "--sign-timestamp 'not a url'", "", 2,
+         "--sign-timestamp \"not a url\"" + noUrl, false},
+        {"timestamps of the wrong scheme and port", pkcs11 + "--sign-timestamp ftp://tsa.example.com/ "
+         "--sign-timestamp http://tsa.example.com:70000/ --sign-timestamp http:///path", "", 2,
+         "--sign-timestamp \"ftp://tsa.example.com/\"" + noUrl + "\nmkinstaller: error: --sign-timestamp "
+         "\"http://tsa.example.com:70000/\"" + noUrl + "\nmkinstaller: error: --sign-timestamp \"http:///path\"" + noUrl,
+         false},
+        {"osslsigncode missing for a PKCS#12 file", p12, "PATH=/nonexistent", 1,
+         "osslsigncode is missing; install Debian's osslsigncode", false},
+        {"osslsigncode missing for a token", pkcs11, "PATH=/nonexistent", 1,
+         "osslsigncode is missing; install Debian's osslsigncode", false},
+        {"a wrong value and a missing program", p12 + "--sign-timestamp tsa.example.com", "PATH=/nonexistent", 2,
+         "--sign-timestamp \"tsa.example.com\"" + noUrl +
+             "\nmkinstaller: error: osslsigncode is missing; install Debian's osslsigncode", false},
+        {"no module there", "--sign-pkcs11-module '{dir}/none.so' --sign-pkcs11-cert '{dir}/cert.pem' "
+         "--sign-pkcs11-key pkcs11:object=k", "", 2,
+         "--sign-pkcs11-module {dir}/none.so cannot be read: No such file or directory", false},
+        {"a module that is no library", "--sign-pkcs11-module '{ini}' --sign-pkcs11-cert '{dir}/cert.pem' "
+         "--sign-pkcs11-key pkcs11:object=k", "", 2,
+         "--sign-pkcs11-module {ini} cannot be loaded: {ini}: invalid ELF header", false},
+        {"a library that is no PKCS#11 module", "--sign-pkcs11-module '" FLUSH_SEAM "' --sign-pkcs11-cert "
+         "'{dir}/cert.pem' --sign-pkcs11-key pkcs11:object=k", "", 2,
+         "--sign-pkcs11-module " FLUSH_SEAM " is no PKCS#11 module (it has no C_GetFunctionList); name the token's "
+         "module, such as /usr/lib/softhsm/libsofthsm2.so", false},
+        {"a certificate file that is none", module + "--sign-pkcs11-cert '{ini}' --sign-pkcs11-key pkcs11:object=k", "",
+         2, "--sign-pkcs11-cert {ini} is no certificate (PEM or DER); give the certificate's file or its pkcs11: URI on "
+         "the token", false},
+        {"a PIN in the certificate's URI, a key that is no URI",
+         module + "--sign-pkcs11-cert 'pkcs11:object=c;type=cert?pin-value=4321' --sign-pkcs11-key 01", "", 2,
+         "--sign-pkcs11-cert pkcs11:object=c;type=cert?pin-value=4321 holds the PIN (pin-value), which would put it on "
+         "a command line; take it out and give the PIN through --sign-password-env\nmkinstaller: error: "
+         "--sign-pkcs11-key 01 is no pkcs11: URI; give it as the token names it, such as " + keyUri, false},
+        {"the PIN's variable not set", pkcs11 + "--sign-password-env TOKEN_PIN", "", 2,
+         "--sign-password-env TOKEN_PIN: the variable is not set; set it to the token's PIN", false},
+        {"the PIN empty", pkcs11 + "--sign-password-env PIN", "PIN=", 2,
+         "--sign-password-env PIN is empty; set it to the token's PIN, or leave the option out for a token that asks "
+         "for none", false},
+        {"no pkcs11 engine", pkcs11, "OPENSSL_ENGINES='{dir}/none'", 1,
+         "osslsigncode reaches a PKCS#11 module through OpenSSL's pkcs11 engine, and {dir}/none/pkcs11.so is missing; "
+         "install Debian's libengine-pkcs11-openssl", false},
+        {"a command not on PATH", "--sign-command 'no-such-signer --profile release'", "", 1,
+         "the signer \"no-such-signer\" of --sign-command is not on PATH", false},
+        {"a command that cannot be run", "--sign-command '{dir}/cert.pem'", "", 1,
+         "the signer \"{dir}/cert.pem\" of --sign-command cannot be run: Permission denied", false},
+    };
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
+    w.Write("Main.exe", "MZ");
+    Pkcs11StandIns(w);
+    ASSERT_EQ(w.Run("--version").exitCode, 0);
+    const std::string listing = Listing(w.dir);
+    for (const auto& c : cases) {
+        for (const std::string& mode : {"-o '" + w.dir + "/Setup.exe'", std::string("--check")}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + mode);
+            Result r = w.Run("'" + w.dir + "/package.ini' " + mode + " " + Expand(c.options, w.dir),
+                             "PW=right-password " + Expand(kPkcs11Environment, w.dir) + " " + Expand(c.environment, w.dir));
+            EXPECT_EQ(r.exitCode, c.exitCode);
+            const std::string errors = "mkinstaller: error: " + Expand(c.errors, w.dir) + "\n";
+            if (c.usage) EXPECT_EQ(r.err.substr(0, errors.size() + 18), errors + "usage: mkinstaller");
+            else EXPECT_EQ(r.err, errors);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(Listing(w.dir), listing);
+        }
+    }
+}
+
+// The scratch folder's six random letters, made plain for comparing.
+std::string Plain(std::string text) {
+    const std::string stem = "/mkinstaller.";
+    for (size_t at = 0; (at = text.find(stem, at)) != std::string::npos; at += stem.size())
+        text.replace(at + stem.size(), 6, "XXXXXX");
+    return text;
+}
+
+// A stand-in signer for --sign-command: records its arguments and does what SIGNER_DOES says.
+void StandInSigner(const Workspace& w) {
+    WriteScript(w, "bin/signer",
+            "#!/bin/sh\nprintf '%s\\n' \"$@\" >'" + w.dir + "/args.txt'\neval \"in=\\${$(($# - 1))} out=\\${$#}\"\n"
+            "echo 'signer talking'\n"
+            "case $SIGNER_DOES in\n"
+            "sign) cat \"$in\" >\"$out\"; printf SIGNED >>\"$out\" ;;\n"
+            "fail) echo 'no key' >&2; exit 3 ;;\n"
+            "same) cp \"$in\" \"$out\" ;;\n"
+            "empty) : >\"$out\" ;;\n"
+            "signal) kill -KILL $$ ;;\n"
+            "esac\n");
+}
+
+// Any signer: its words split as sh splits them, the unsigned and the signed installer's
+// paths last, its own name kept; what it writes is the output and the summary's digest.
+TEST(Mkinstaller, ASignerCommandGetsTheUnsignedAndTheSignedPathLast) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
+    w.Write("Main.exe", "MZ");
+    w.MakeFolder("tmp");
+    StandInSigner(w);
+    const std::string ini = "'" + w.dir + "/package.ini'";
+    ASSERT_EQ(w.Run(ini + " -o '" + w.dir + "/plain.exe'").exitCode, 0);
+    const std::string environment = "TMPDIR='" + w.dir + "/tmp' SIGNER_DOES=sign PATH='" + w.dir + "/bin':\"$PATH\"";
+    Result r = w.Run(ini + " -o '" + w.dir + "/Setup.exe' --sign-command 'signer --desc \"Установка P\" back\\ slash'",
+                     environment);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "signer talking\n");
+    EXPECT_EQ(Plain(ReadFile(w.dir + "/args.txt")), "--desc\nУстановка P\nback slash\n" + w.dir +
+                                                        "/tmp/mkinstaller.XXXXXX/Setup.exe\n" + w.dir +
+                                                        "/tmp/mkinstaller.XXXXXX/signed/Setup.exe\n");
+    EXPECT_EQ(ReadFile(w.dir + "/Setup.exe"), ReadFile(w.dir + "/plain.exe") + "SIGNED");
+    ASSERT_EQ(std::system(("sha256sum <'" + w.dir + "/Setup.exe' >'" + w.dir + "/sum.txt'").c_str()), 0);
+    EXPECT_NE(r.out.find(" bytes, sha256 " + ReadFile(w.dir + "/sum.txt").substr(0, 64) + "\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(Listing(w.dir + "/tmp"), "");
+    // Named by its path, quiet: what it says on standard output is not shown.
+    r = w.Run(ini + " -o '" + w.dir + "/Setup.exe' -q --sign-command '" + w.dir + "/bin/signer'", environment);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+}
+
+// A signer that fails, dies, writes nothing or writes the installer unchanged fails the build,
+// which leaves the old output and no temporary file.
+TEST(Mkinstaller, ASignerCommandThatSignsNothingFailsTheBuild) {
+    const std::string signedPath = "{dir}/tmp/mkinstaller.XXXXXX/signed/Setup.exe";
+    const std::string wroteNothing = "the signer \"signer\" exited 0 but wrote no signed installer to " + signedPath +
+                                     ", its last argument; it must write the signed installer there";
+    const struct {
+        const char* does;
+        std::string errors;
+    } cases[] = {
+        {"fail", "no key\nmkinstaller: error: the signer \"signer\" failed (exit 3); the installer is not signed\n"},
+        {"signal", "mkinstaller: error: the signer \"signer\" was ended by a signal; the installer is not signed\n"},
+        {"nothing", "mkinstaller: error: " + wroteNothing + "\n"},
+        {"empty", "mkinstaller: error: " + wroteNothing + "\n"},
+        {"same", "mkinstaller: error: the signer \"signer\" wrote " + signedPath + " the same as the unsigned installer "
+                 "{dir}/tmp/mkinstaller.XXXXXX/Setup.exe; it must write the signed installer to its last argument\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.does);
+        Workspace w;
+        w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
+        w.Write("Main.exe", "MZ");
+        w.Write("Setup.exe", "the old installer");
+        w.MakeFolder("tmp");
+        StandInSigner(w);
+        Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' -q --sign-command signer",
+                         "TMPDIR='" + w.dir + "/tmp' SIGNER_DOES=" + c.does + " PATH='" + w.dir + "/bin':\"$PATH\"");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(Plain(r.err), Expand(c.errors, w.dir));
+        EXPECT_EQ(ReadFile(w.dir + "/Setup.exe"), "the old installer");
+        EXPECT_EQ(Listing(w.dir), "Main.exe\nSetup.exe\nargs.txt\nbin\nerr.txt\nout.txt\npackage.ini\ntmp\n");
+        EXPECT_EQ(Listing(w.dir + "/tmp"), "");
+    }
+}
+
+// A port on the loopback address where nothing listens (bound, then let go).
+int ClosedLoopbackPort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = -1;
+    if (s >= 0 && bind(s, (sockaddr*)&address, sizeof address) == 0 && getsockname(s, (sockaddr*)&address, &size) == 0)
+        port = ntohs(address.sin_port);
+    if (s >= 0) close(s);
+    return port;
+}
+
+// The real osslsigncode with timestamp servers that do not answer: each asked twice, then
+// mkinstaller's own words of what to do, and not osslsigncode's hint about -t.
+TEST(Mkinstaller, TimestampServersThatDoNotAnswerAreAskedAgainThenReportedInOurWords) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
+    w.Write("Main.exe", "MZ");
+    MakePkcs12(w, "test.p12", "right-password");
+    const int first = ClosedLoopbackPort(), second = ClosedLoopbackPort();
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    const std::string a = "http://127.0.0.1:" + std::to_string(first) + "/",
+                      b = "http://127.0.0.1:" + std::to_string(second) + "/tsa";
+    const std::string said = "mkinstaller: error: no timestamp server answered (" + a + ", " + b + ", each asked 2 "
+                             "times), so the installer is not signed; check the URL and that this machine reaches it "
+                             "(a proxy goes in https_proxy or http_proxy), add another server with one more "
+                             "--sign-timestamp, or leave --sign-timestamp out to sign without a timestamp\n";
+    for (const std::string quiet : {"", "-q"}) {
+        SCOPED_TRACE(quiet);
+        Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' " + quiet + " --sign-pkcs12 '" +
+                             w.dir + "/test.p12' --sign-password-env PW --sign-timestamp " + a + " --sign-timestamp " + b,
+                         "PW=right-password");
+        EXPECT_EQ(r.exitCode, 1);
+        ASSERT_GE(r.err.size(), said.size()) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - said.size()), said);
+        EXPECT_EQ(r.err.find("option to add"), std::string::npos) << r.err;
+        auto count = [&](const std::string& text) {
+            size_t n = 0;
+            for (size_t at = 0; (at = r.err.find(text, at)) != std::string::npos; at += text.size()) ++n;
+            return n;
+        };
+        // osslsigncode says whom it asks on its standard output, which -q leaves out.
+        EXPECT_EQ(count("Connecting to " + a + "\n"), quiet.empty() ? 2u : 0u) << r.err;
+        EXPECT_EQ(count("Connecting to " + b + "\n"), quiet.empty() ? 2u : 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(Exists(w.dir + "/Setup.exe"));
+    }
+}
+
+// A real PKCS#11 round trip: a SoftHSM token holding a key and its certificate, osslsigncode
+// through OpenSSL's pkcs11 engine, the signature verified against the certificate.
+TEST(Mkinstaller, SignsWithAKeyOnASoftHsmToken) {
+    const std::string module = "/usr/lib/softhsm/libsofthsm2.so";
+    for (const std::string& needed : {module, std::string("/usr/bin/softhsm2-util"), std::string("/usr/bin/p11tool")})
+        if (!Exists(needed))
+            GTEST_SKIP() << needed << " is missing: apt-get install softhsm2 gnutls-bin libengine-pkcs11-openssl";
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
+    w.Write("Main.exe", "MZ");
+    MakePkcs12(w, "test.p12", "unused");
+    w.Write("softhsm2.conf", "directories.tokendir = " + w.dir + "/tokens\nobjectstore.backend = file\nlog.level = ERROR\n");
+    w.MakeFolder("tokens");
+    const std::string token = "SOFTHSM2_CONF='" + w.dir + "/softhsm2.conf'";
+    const std::string make =
+        "cd '" + w.dir + "' && export " + token + " && "
+        "softhsm2-util --init-token --free --label mkinstaller --pin 2468 --so-pin 13579 >/dev/null && "
+        "openssl pkcs8 -topk8 -nocrypt -in key.pem -out key8.pem && "
+        "softhsm2-util --import key8.pem --token mkinstaller --label signing --id 01 --pin 2468 >/dev/null && "
+        "GNUTLS_PIN=2468 p11tool --provider " + module + " --login --write --load-certificate cert.pem --label signing "
+        "--id 01 'pkcs11:token=mkinstaller' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "the token could not be made";
+    const std::string key = "pkcs11:token=mkinstaller;object=signing;type=private";
+    for (const std::string& cert : {std::string("pkcs11:token=mkinstaller;object=signing;type=cert"), w.dir + "/cert.pem"}) {
+        SCOPED_TRACE(cert);
+        std::remove((w.dir + "/Setup.exe").c_str());
+        Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --sign-pkcs11-module " + module +
+                             " --sign-pkcs11-cert '" + cert + "' --sign-pkcs11-key '" + key + "' --sign-password-env PIN",
+                         token + " PIN=2468");
+        if (r.exitCode != 0 && r.err.find("libengine-pkcs11-openssl") != std::string::npos)
+            GTEST_SKIP() << r.err;
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string verify = "osslsigncode verify -CAfile '" + w.dir + "/cert.pem' -in '" + w.dir +
+                                   "/Setup.exe' >'" + w.dir + "/verify.log' 2>&1";
+        EXPECT_EQ(std::system(verify.c_str()), 0) << ReadFile(w.dir + "/verify.log");
+        EXPECT_NE(ReadFile(w.dir + "/verify.log").find("Signature verification: ok"), std::string::npos);
+    }
+    // A wrong PIN: the token refuses it when signing, and nothing is left.
+    std::remove((w.dir + "/Setup.exe").c_str());
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' -q --sign-pkcs11-module " + module +
+                         " --sign-pkcs11-cert '" + w.dir + "/cert.pem' --sign-pkcs11-key '" + key +
+                         "' --sign-password-env PIN",
+                     token + " PIN=1111");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("mkinstaller: error: signing with the key " + key + " through " + module + " failed\n"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("PIN incorrect"), std::string::npos) << r.err;
+    EXPECT_FALSE(Exists(w.dir + "/Setup.exe"));
 }
 
 }  // namespace
