@@ -47,6 +47,10 @@ else()
     cmake_host_system_information(RESULT host QUERY FQDN)
     set(maintainer "$ENV{USER} <$ENV{USER}@${host}>")
 endif()
+# An address in .invalid reaches nobody (RFC 2606): such a cached value is derived again.
+if(MKINSTALLER_MAINTAINER MATCHES "\\.invalid>$")
+    unset(MKINSTALLER_MAINTAINER CACHE)
+endif()
 set(MKINSTALLER_MAINTAINER "${maintainer}" CACHE STRING "The Maintainer field of the .deb: Name <address>")
 if(NOT MKINSTALLER_MAINTAINER MATCHES "^[^<]*[^< ] <[^<>@ ]+@[^<>@ ]+>$")
     message(FATAL_ERROR "MKINSTALLER_MAINTAINER \"${MKINSTALLER_MAINTAINER}\" is not of the form Name <address>; "
