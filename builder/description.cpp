@@ -63,8 +63,8 @@ bool CheckText(Reader& r, const std::string& file, int line, const std::string& 
 void Error(Reader& r, const KeyLine& key, const std::string& text) {
     r.Error(key.origin.empty() ? r.path : key.origin, key.line, text);
 }
-void Warning(Reader& r, const KeyLine& key, const std::string& text) {
-    r.Warning(key.origin.empty() ? r.path : key.origin, key.line, text);
+void Warning(Reader& r, const char* name, const KeyLine& key, const std::string& text) {
+    r.Warning(name, key.origin.empty() ? r.path : key.origin, key.line, text);
 }
 
 std::string NormaliseEntry(std::string value) {

@@ -11,7 +11,9 @@
 #include "codepage.h"
 #include "file_patterns.h"
 #include "package_format.h"
+#include "program_image.h"
 #include "rules.h"
+#include "warnings.h"
 #include "windows_names.h"
 
 namespace {
@@ -235,6 +237,11 @@ void PlaceMainProgram(Reader& r, const std::string& mainProgram, const KeyLine& 
                                Quote(main->pattern) + " on line " + std::to_string(main->line) +
                                "; list it on a line of its own");
     } else {
+        // Every install ends by starting it: a file Windows cannot start fails each one. Still
+        // placed, so the package stays what it was for a tool that skips the checks.
+        const std::string problem = ProgramImageProblem(main->source);
+        if (!problem.empty())
+            Error(r, mainLine, "MainProgram " + Quote(mainProgram) + " " + problem + "; name the program the install starts");
         // It is named as the file list spells it, which is how it lands on disk.
         r.package->mainProgram = main->entry;
         std::rotate(r.package->files.begin(), main, main + 1);
@@ -242,8 +249,10 @@ void PlaceMainProgram(Reader& r, const std::string& mainProgram, const KeyLine& 
 }
 
 // The installer reads every name through the system's ANSI code page: a name outside ASCII
-// is found only where that code page is the package's. Once per package, at the first.
+// is found only where that code page is the package's. A package that gives CodePage has
+// chosen its systems; one that leaves it to the default is warned, once, at the first.
 void WarnOfNamesOutsideAscii(Reader& r, const std::vector<int>& folderLine, const Description& d) {
+    if (d.keys.count("package") && d.keys.at("package").count("codepage")) return;
     auto ascii = [](const std::string& name) {
         return std::all_of(name.begin(), name.end(), [](char c) { return (unsigned char)c < 0x80; });
     };
@@ -256,7 +265,7 @@ void WarnOfNamesOutsideAscii(Reader& r, const std::vector<int>& folderLine, cons
     if (d.haveFolders)
         for (size_t i = 0; i < r.package->folders.size(); ++i) consider("folder", r.package->folders[i], folderLine[i]);
     if (firstLine == 0) return;
-    r.Warning(firstLine, first + " is the package's first name outside ASCII: the installer finds such names only "
+    r.Warning(kNamesOutsideAscii, firstLine, first + " is the package's first name outside ASCII: the installer finds such names only "
                          "on systems whose ANSI code page is " + std::to_string(r.package->codePage) +
                          "; use ASCII names for a package that installs anywhere");
 }

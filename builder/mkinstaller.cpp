@@ -104,11 +104,10 @@ int Build(const Options& o, const Kit& kit, const Package& p, const std::string&
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    RemoveTemporariesOnSignal();
-    Options o;
+// Every step, in order. Exit code; the summary is printed on success, and what a failed run
+// has for --json is in package and built.
+int Run(int argc, char** argv, Options* options, Package* package, Built* built) {
+    Options& o = *options;
     if (const std::optional<int> exitCode = ParseOptions(argc, argv, &o)) return *exitCode;
 
     std::string password;
@@ -118,18 +117,28 @@ int main(int argc, char** argv) {
     std::string greeting;
     if (int code = FindTheKit(o, &kit, &greeting)) return code;
 
-    Package package;
-    std::vector<Diagnostic> diagnostics, warnings;
-    ReadPackage(o.description, greeting, &package, &diagnostics, o.sets);
-    if (!o.check) CheckOutputIsNoInput(o.output, package, &diagnostics);
+    std::vector<Diagnostic> diagnostics;
+    ReadPackage(o.description, greeting, package, &diagnostics, o.sets);
+    if (!o.check) CheckOutputIsNoInput(o.output, *package, &diagnostics);
 
-    const bool valid = ReportDiagnostics(o, package.descriptionPath, &diagnostics, &warnings);
+    const bool valid = ReportDiagnostics(o, package->descriptionPath, &diagnostics);
     if (!valid || !signingWorks) return 2;
 
-    Built built;
     if (!o.check)
-        if (int code = Build(o, kit, package, password, &built)) return code;
+        if (int code = Build(o, kit, *package, password, built)) return code;
 
-    Report(o, package, warnings, built.size, built.digest);
+    Report(o, *package, !o.check, built->size, built->digest);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RemoveTemporariesOnSignal();
+    Options o;
+    Package package;
+    Built built;
+    const int code = Run(argc, argv, &o, &package, &built);
+    if (code != 0 && o.json) Report(o, package, false, 0, "");
+    return code;
 }

@@ -9,13 +9,14 @@
 #include "package_format.h"
 
 // A problem and where it is: line 0 is the whole file (or a --set option), column 0 the
-// whole line.
+// whole line. A warning has a name (warnings.h); an error has none.
 struct Diagnostic {
     std::string file;
     int line = 0;
     bool error = true;
     std::string text;
     int column = 0;
+    std::string name{};
 };
 
 // A key of the description given on the command line (--set SECTION.KEY=VALUE), read as if

@@ -16,6 +16,7 @@
 #include "file_list.h"
 #include "package_format.h"
 #include "text_files.h"
+#include "warnings.h"
 #include "windows_names.h"
 
 namespace {
@@ -34,24 +35,27 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-// The welcome dialog's centred line. Given, it must show whole; derived from the product
-// name, a cut one only warns, as the greeting does.
+// The welcome dialog's centred line. Given, it must fit its lines in average characters;
+// derived from the product name, it only warns where the dialog font's widths cut it, as the
+// greeting does.
 void CheckIntro(Reader& r, const KeyLine& at, bool given) {
     const std::string& intro = r.package->intro;
-    if (given) {
-        const std::string problem = CodePageProblem(intro, r.package->codePage);
-        if (!problem.empty()) {
-            Error(r, at, "Intro " + Quote(intro) + " " + problem);
-            return;
-        }
+    const std::string lines = std::to_string(SETUP_INTRO_HEIGHT / SETUP_DIALOG_UNITS_PER_LINE) + " lines";
+    if (!given) {
+        if (!ShownWhole(intro, SETUP_INTRO_WIDTH, SETUP_INTRO_HEIGHT))
+            Warning(r, kIntroCut, at, "the default Intro " + Quote(intro) + " is wider than its " + lines +
+                                          " in the welcome dialog's font and is shown cut; set Intro");
+        return;
     }
-    if (FitsStatic(intro, SETUP_INTRO_WIDTH, SETUP_INTRO_HEIGHT)) return;
-    const std::string text = std::string(given ? "Intro" : "the default Intro " + Quote(intro)) +
-                             " is longer than its " + std::to_string(SETUP_INTRO_HEIGHT / SETUP_DIALOG_UNITS_PER_LINE) +
-                             " lines of " + std::to_string(SETUP_INTRO_WIDTH / SETUP_DIALOG_UNITS_PER_CHAR) +
-                             " average characters in the welcome dialog";
-    if (given) Error(r, at, text + "; shorten it");
-    else Warning(r, at, text + " and is shown cut; set Intro");
+    const std::string problem = CodePageProblem(intro, r.package->codePage);
+    if (!problem.empty()) {
+        Error(r, at, "Intro " + Quote(intro) + " " + problem);
+        return;
+    }
+    if (!FitsStatic(intro, SETUP_INTRO_WIDTH, SETUP_INTRO_HEIGHT))
+        Error(r, at, "Intro is longer than its " + lines + " of " +
+                         std::to_string(SETUP_INTRO_WIDTH / SETUP_DIALOG_UNITS_PER_CHAR) +
+                         " average characters in the welcome dialog; shorten it");
 }
 
 void ParseVersion(Reader& r, const KeyLine& key) {
@@ -127,8 +131,10 @@ void CheckNames(Reader& r, Description& d, const std::string& greetingFormat, st
                 KeyLine* mainLine) {
     auto& pkg = d.keys["package"];
     *mainLine = {"", d.headerLine, ""};
-    if (!pkg.count("productname") || pkg["productname"].value.empty()) {
+    if (!pkg.count("productname")) {
         r.Error(d.headerLine, "ProductName is missing");
+    } else if (pkg["productname"].value.empty()) {
+        Error(r, pkg["productname"], "ProductName is empty; name the product");
     } else {
         const KeyLine& at = pkg["productname"];
         r.package->productName = at.value;
@@ -139,13 +145,14 @@ void CheckNames(Reader& r, Description& d, const std::string& greetingFormat, st
         std::string greeting = greetingFormat;
         size_t slot = greeting.find("%s");
         if (slot != std::string::npos) greeting.replace(slot, 2, r.package->productName);
-        if (!greetingFormat.empty() && !FitsStatic(greeting, SETUP_GREETING_WIDTH, SETUP_GREETING_HEIGHT))
-            Warning(r, at, "the greeting " + Quote(greeting) + " is longer than its line in the welcome dialog (" +
-                               std::to_string(SETUP_GREETING_WIDTH / SETUP_DIALOG_UNITS_PER_CHAR) +
-                               " average characters) and is shown cut");
+        if (!greetingFormat.empty() && !ShownWhole(greeting, SETUP_GREETING_WIDTH, SETUP_GREETING_HEIGHT))
+            Warning(r, kGreetingCut, at, "the greeting " + Quote(greeting) +
+                                             " is wider than its line in the welcome dialog's font and is shown cut");
     }
-    if (!pkg.count("mainprogram") || pkg["mainprogram"].value.empty()) {
+    if (!pkg.count("mainprogram")) {
         r.Error(d.headerLine, "MainProgram is missing");
+    } else if (pkg["mainprogram"].value.empty()) {
+        Error(r, pkg["mainprogram"], "MainProgram is empty; name the program the install starts");
     } else {
         *mainLine = pkg["mainprogram"];
         *mainProgram = NormaliseEntry(mainLine->value);
@@ -195,7 +202,7 @@ void CheckNotice(Reader& r, Description& d, const std::string& base) {
     }
     std::vector<NoticeNote> notes;
     r.package->notice = StoreNotice(text, r.package->codePage, &notes);
-    for (const NoticeNote& n : notes) r.out->push_back({noticePath, n.at.line, n.error, n.text, n.at.column});
+    for (const NoticeNote& n : notes) r.out->push_back({noticePath, n.at.line, true, n.text, n.at.column});
 }
 
 // Where the files are; false, with one error, when that is no folder.

@@ -56,6 +56,8 @@ for generator in Ninja "Unix Makefiles"; do
     # The project is changed below, so each generator builds a copy of its own.
     src=$work/src-${generator// /-} out=$work/build-${generator// /-} step=0
     cp -r "$source/tests/install/consumer" "$src"
+    # The main program must be one Windows starts: the end-to-end tests' probe.
+    cp "$SETUP_PROBE_EXE" "$src/package/App.exe"
     bare "$cmake" -S "$src" -B "$out" -G "$generator" -DCMAKE_MAKE_PROGRAM="$tool" \
         -DCMAKE_PREFIX_PATH="$work/prefix" -DCONSUMER_PKCS12="$work/test.p12" >"$out.configure.log" 2>&1 ||
         { cat "$out.configure.log" >&2; fail "$generator: configure failed"; }
@@ -77,7 +79,7 @@ for generator in Ninja "Unix Makefiles"; do
     build_after "the newly listed file changed" "rebuilt same"
     printf 'made again\n' >"$src/built.txt.in"
     build_after "a payload this build makes changed" "same rebuilt"
-    printf 'MZ consumer app, second build\n' >"$src/package/App.exe"
+    printf 'second build\n' >>"$src/package/App.exe"
     build_after "the main program, in both installers, changed" "rebuilt rebuilt"
     build_after "nothing changed again" "same same"
     grep -qa "made again" "$out/signed/Setup.exe" || fail "$generator: the signed installer lacks the remade payload"

@@ -13,10 +13,12 @@
 #include "description.h"
 #include "file_list.h"
 #include "package_format.h"
+#include "pe_image.h"
 
 namespace {
 
-// A scratch folder for the package's files, removed with them.
+// A scratch folder for the package's files, removed with them. A file holds the headers of a
+// Windows program unless the test says otherwise, so any of them can be the main program.
 class Fixture {
 public:
     Fixture() {
@@ -28,7 +30,7 @@ public:
         std::error_code ignored;
         if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
     }
-    void Write(const std::string& relative, const std::string& bytes = "x") const {
+    void Write(const std::string& relative, const std::string& bytes = support::PeHeaders()) const {
         const std::filesystem::path path = std::filesystem::path(dir) / relative;
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
@@ -189,7 +191,7 @@ TEST(ReadFileList, TheMainProgramFirstOrWhyNot) {
 
 TEST(ReadFileList, EachFileHasItsSourceSizeAndUpperCasedPayloadName) {
     Fixture f;
-    f.Write("Main.exe", "MZ");
+    f.Write("Main.exe");
     f.Write("docs/Ёлка.txt", "12345");
     const Listed listed = List(f.dir, kHead + "[Files]\ndocs/Ёлка.txt\nMain.exe\n");
     EXPECT_EQ(listed.problems, "4: warning: file \"docs\\Ёлка.txt\" is the package's first name outside ASCII: the "
@@ -199,14 +201,14 @@ TEST(ReadFileList, EachFileHasItsSourceSizeAndUpperCasedPayloadName) {
     const PackageFile& main = listed.package.files[0];
     const PackageFile& doc = listed.package.files[1];
     EXPECT_EQ(main.source, f.dir + "/Main.exe");
-    EXPECT_EQ(main.size, 2u);
+    EXPECT_EQ(main.size, support::PeHeaders().size());
     EXPECT_EQ(main.payloadName, "MAIN_EXE");
     EXPECT_EQ(main.line, 5);
     EXPECT_EQ(doc.source, f.dir + "/docs/Ёлка.txt");
     EXPECT_EQ(doc.size, 5u);
     EXPECT_EQ(doc.payloadName, "DOCS_ЁЛКА_TXT");
     EXPECT_EQ(doc.line, 4);
-    EXPECT_EQ(listed.package.payloadBytes, 7u);
+    EXPECT_EQ(listed.package.payloadBytes, support::PeHeaders().size() + 5);
 }
 
 // When the Source folder is not there (reported once already) no file is looked for and no
@@ -242,7 +244,7 @@ TEST(ReadFileList, TheLimitsAtAndOneOver) {
     // A pattern's: the match one over is named, at the pattern's line.
     Fixture f;
     f.Write("Main.exe");
-    for (size_t i = 0; i < SETUP_MAX_FILES; ++i) f.Write(Numbered(i));
+    for (size_t i = 0; i < SETUP_MAX_FILES; ++i) f.Write(Numbered(i), "x");
     EXPECT_EQ(List(f.dir, kHead + "[Files]\nMain.exe\nf/*\n").problems,
               "5: error: file \"" + Numbered(SETUP_MAX_FILES - 1) + "\" (matched by \"f/*\") is file " + over +
                   "; a package holds at most " + files + "\n");
@@ -252,7 +254,7 @@ TEST(ReadFileList, TheLimitsAtAndOneOver) {
     g.Write("Main.exe");
     std::string listedFolders, derived;
     for (int i = 0; i <= SETUP_MAX_SUBFOLDERS; ++i) {
-        g.Write("d" + std::to_string(i) + "/x");
+        g.Write("d" + std::to_string(i) + "/x", "x");
         listedFolders += "d" + std::to_string(i) + "\n";
         derived += "d" + std::to_string(i) + "/x\n";
     }
@@ -272,9 +274,9 @@ TEST(ReadFileList, ThePayloadAtItsLimitAndOneByteOver) {
     for (uint64_t extra : {0, 1}) {
         SCOPED_TRACE(extra);
         Fixture f;
-        f.Write("Main.exe", "MZ");
+        f.Write("Main.exe");
         f.Write("huge.bin", "");
-        ASSERT_EQ(truncate((f.dir + "/huge.bin").c_str(), off_t(kMaxPayloadBytes - 2 + extra)), 0);
+        ASSERT_EQ(truncate((f.dir + "/huge.bin").c_str(), off_t(kMaxPayloadBytes - support::PeHeaders().size() + extra)), 0);
         const Listed listed = List(f.dir, kHead + "[Files]\nMain.exe\nhuge.bin\n");
         EXPECT_EQ(listed.package.payloadBytes, kMaxPayloadBytes + extra);
         EXPECT_EQ(listed.problems, extra == 0 ? "" : "1: error: the files hold " + std::to_string(kMaxPayloadBytes + 1) +

@@ -76,6 +76,11 @@ public:
 
 const char kGoodFiles[] = "Main.exe\n";
 
+// A main program as mkinstaller checks one: the headers of a Windows GUI program.
+const std::string kProgram = support::PeHeaders();
+// "P: 1 files, 312 payload bytes": the summary of a package of kProgram alone.
+const std::string kOneProgram = "P: 1 files, " + std::to_string(kProgram.size()) + " payload bytes, ";
+
 // Windows' resource types of a dialog and of a version block.
 const uint16_t kDialogType = 5, kVersionType = 16;
 
@@ -114,12 +119,12 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
          "{ini}:1: error: ProductName is missing\n{ini}:1: error: MainProgram is missing\n"},
         {"name too long", "[Package]\nProductName = " + name48 + "\nMainProgram = Main.exe\n[Files]\nMain.exe\n", {},
          "{ini}:2: error: ProductName is 48 characters long in code page 1251; at most 47 fit\n"
-         "{ini}:2: warning: the greeting \"" + Filled(kWelcome, name48) + "\" is longer than its line in the "
-         "welcome dialog (31 average characters) and is shown cut\n"
-         "{ini}:2: warning: the default Intro \"Перед установкой программы " + name48 + " согласитесь c:\" is longer "
-         "than its 2 lines of 44 average characters in the welcome dialog and is shown cut; set Intro\n"},
+         "{ini}:2: warning: the greeting \"" + Filled(kWelcome, name48) + "\" is wider than its line in the "
+         "welcome dialog's font and is shown cut\n"
+         "{ini}:2: warning: the default Intro \"Перед установкой программы " + name48 + " согласитесь c:\" is wider "
+         "than its 2 lines in the welcome dialog's font and is shown cut; set Intro\n"},
         {"main program in a subfolder",
-         "[Package]\nProductName = P\nMainProgram = bin/App.exe\n[Files]\nbin/App.exe\n", {{"bin/App.exe", "MZ"}},
+         "[Package]\nProductName = P\nMainProgram = bin/App.exe\n[Files]\nbin/App.exe\n", {{"bin/App.exe", kProgram}},
          "{ini}:3: error: MainProgram \"bin/App.exe\" is in a subfolder; the main program must be a file at the top "
          "of the package\n"},
         {"payload name read as a number", package + "[Files]\nMain.exe\n#1.txt\n", {{"#1.txt", "1"}},
@@ -245,7 +250,7 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
         SCOPED_TRACE(c.name);
         Workspace w;
         w.Write("package.ini", c.ini);
-        w.Write("Main.exe", "MZ");
+        w.Write("Main.exe", kProgram);
         for (const auto& [path, bytes] : c.files) w.Write(path, bytes);
         Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
         EXPECT_EQ(r.exitCode, c.exitCode);
@@ -270,7 +275,7 @@ TEST(Mkinstaller, RefusesAProductNameThatCannotBeTheInstallFolder) {
         SCOPED_TRACE(name);
         Workspace w;
         w.Write("package.ini", "[Package]\nProductName = " + name + "\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-        w.Write("Main.exe", "MZ");
+        w.Write("Main.exe", kProgram);
         Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.err, Expand("{ini}:2: error: ProductName \"" + name + "\" cannot be a folder name: it " + problem + "\n",
@@ -283,7 +288,7 @@ TEST(Mkinstaller, RefusesAnOutputThatIsOneOfThePackagesInputs) {
     Workspace w;
     const std::string ini = "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n[Files]\nMain.exe\ndata.bin\n";
     w.Write("package.ini", ini);
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     w.Write("data.bin", "data");
     w.Write("n.txt", "notice");
     const std::pair<std::string, std::string> outputs[] = {
@@ -310,22 +315,20 @@ TEST(Mkinstaller, RefusesAnOutputThatIsOneOfThePackagesInputs) {
 TEST(Mkinstaller, UnattendedInstallsOnlyWhenThePackageSaysYes) {
     const struct {
         const char* line;
-        const char* summary;
+        std::string summary;
         bool entry;
     } cases[] = {
-        {"", "P: 1 files, 2 payload bytes, interactive only: the package is valid\n", false},
-        {"Unattended = no\n", "P: 1 files, 2 payload bytes, interactive only: the package is valid\n", false},
-        {"Unattended = yes\n",
-         "P: 1 files, 2 payload bytes, unattended installs (/S, /P, /D=, /LOG=): the package is valid\n", true},
-        {"unattended = Yes\n",
-         "P: 1 files, 2 payload bytes, unattended installs (/S, /P, /D=, /LOG=): the package is valid\n", true},
+        {"", kOneProgram + "interactive only: the package is valid\n", false},
+        {"Unattended = no\n", kOneProgram + "interactive only: the package is valid\n", false},
+        {"Unattended = yes\n", kOneProgram + "unattended installs (/S, /P, /D=, /LOG=): the package is valid\n", true},
+        {"unattended = Yes\n", kOneProgram + "unattended installs (/S, /P, /D=, /LOG=): the package is valid\n", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         Workspace w;
         w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n" + std::string(c.line) +
                                    "[Files]\nMain.exe\n");
-        w.Write("Main.exe", "MZ");
+        w.Write("Main.exe", kProgram);
         const std::string ini = "'" + w.dir + "/package.ini'";
         Result check = w.Run(ini + " --check");
         EXPECT_EQ(check.exitCode, 0) << check.err;
@@ -341,7 +344,7 @@ TEST(Mkinstaller, UnattendedInstallsOnlyWhenThePackageSaysYes) {
 TEST(Mkinstaller, AKitFolderWithoutAKitIsAFailureNotTheDefaultKit) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     for (const std::string& kit : {std::string("/nonexistent"), w.dir}) {
         Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --kit '" + kit + "'");
         EXPECT_EQ(r.exitCode, 1) << kit;
@@ -357,7 +360,7 @@ TEST(Mkinstaller, ConcurrentBuildsIntoOneOutputLeaveTheLastReportedInstallerWhol
     for (const char* name : {"Alpha", "Beta"}) {
         w.Write(std::string(name) + "/package.ini", "[Package]\nProductName = " + std::string(name) +
                                                         "\nMainProgram = Main.exe\n[Files]\nMain.exe\nbig.bin\n");
-        w.Write(std::string(name) + "/Main.exe", "MZ");
+        w.Write(std::string(name) + "/Main.exe", kProgram);
         w.Write(std::string(name) + "/big.bin", std::string(4 << 20, name[0]));
     }
     const std::string out = w.dir + "/Setup.exe";
@@ -391,10 +394,10 @@ TEST(Mkinstaller, ConcurrentBuildsIntoOneOutputLeaveTheLastReportedInstallerWhol
 TEST(Mkinstaller, RefusesAPayloadTooLargeForA32BitImage) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\nhuge.bin\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     // Sparse: the builder looks at sizes before it reads a byte.
     std::ofstream(w.dir + "/huge.bin").close();
-    ASSERT_EQ(truncate((w.dir + "/huge.bin").c_str(), SETUP_MAX_PAYLOAD_MIB * 1024ll * 1024 - 1), 0);
+    ASSERT_EQ(truncate((w.dir + "/huge.bin").c_str(), SETUP_MAX_PAYLOAD_MIB * 1024ll * 1024 - off_t(kProgram.size()) + 1), 0);
     Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, Expand("{ini}:1: error: the files hold 1992294401 bytes; a 32-bit installer "
@@ -406,7 +409,7 @@ TEST(Mkinstaller, RefusesAPayloadTooLargeForA32BitImage) {
 TEST(Mkinstaller, UsageErrorsExitWithTwo) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     const std::string ini = "'" + w.dir + "/package.ini'";
     for (const std::string& arguments :
          {std::string(""), ini, ini + " -o", ini + " --bogus", ini + " -o x.exe --sign-pkcs12 k.p12",
@@ -426,7 +429,7 @@ TEST(Mkinstaller, UsageErrorsExitWithTwo) {
 TEST(Mkinstaller, BuildsWithNoCrossToolOnPathAndNamesTheSignerWhenItIsMissing) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     const std::string ini = "'" + w.dir + "/package.ini'";
     Result usual = w.Run(ini + " -o '" + w.dir + "/usual.exe'");
     ASSERT_EQ(usual.exitCode, 0) << usual.err;
@@ -456,20 +459,20 @@ TEST(Mkinstaller, BuildsTheSameBytesTwiceAndStoresTheNoticeAsTheListNeedsIt) {
     w.Write("package.ini",
             "; a comment; with a semicolon\n[package]\nproductname = Пакет\nMAINPROGRAM = Main.exe\n"
             "Notice = notice.txt\n[Version]\nVersion = 2.5\n[Files]\nMain.exe\nДанные/Файл-1.txt\n");
-    w.Write("Main.exe", "MZ-main");
+    w.Write("Main.exe", kProgram);
     w.Write("Данные/Файл-1.txt", "данные");
     w.Write("notice.txt", "first\r\n\r\nafter the gap\r\n");
     const std::string ini = "'" + w.dir + "/package.ini'";
     Result first = w.Run(ini + " -o '" + w.dir + "/one.exe'");
     ASSERT_EQ(first.exitCode, 0) << first.err;
+    // CRLF and the empty line are stored so that the list shows the notice as written: no warning.
     EXPECT_EQ(first.err, Expand("{ini}:10: warning: file \"Данные\\Файл-1.txt\" is the package's first name outside "
                                 "ASCII: the installer finds such names only on systems whose ANSI code page is 1251; "
-                                "use ASCII names for a package that installs anywhere\n"
-                                "{dir}/notice.txt:1: warning: CRLF line ends are stored as LF\n"
-                                "{dir}/notice.txt:2: warning: an empty line would end the notice here; "
-                                "it is stored as a single space\n",
+                                "use ASCII names for a package that installs anywhere\n",
                                 w.dir));
-    EXPECT_NE(first.out.find("Пакет: 2 files, 19 payload bytes"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("Пакет: 2 files, " + std::to_string(kProgram.size() + 12) + " payload bytes"),
+              std::string::npos)
+        << first.out;
     Result second = w.Run(ini + " -o '" + w.dir + "/two.exe'");
     ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_TRUE(ReadFile(w.dir + "/one.exe") == ReadFile(w.dir + "/two.exe")) << "builds differ";
@@ -511,7 +514,7 @@ TEST(Mkinstaller, TheApplicationManifestSaysWhatThePackageAsks) {
         Workspace w;
         w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n" + std::string(c.keys) +
                                    "[Version]\nVersion = 2.5.7\n[Files]\nMain.exe\n");
-        w.Write("Main.exe", "MZ");
+        w.Write("Main.exe", kProgram);
         Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
         ASSERT_EQ(r.exitCode, 0) << r.err;
         PeImage image;
@@ -564,7 +567,7 @@ TEST(Mkinstaller, TheDepfileNamesEveryFileTheBuildRead) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n"
                            "[Files]\nRead Me.txt\nДанные/Файл $1.txt\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     w.Write("Read Me.txt", "readme");
     w.Write("Данные/Файл $1.txt", "data");
     w.Write("n.txt", "notice");
@@ -611,7 +614,7 @@ TEST(Mkinstaller, PatternsBringTheirFilesInByteOrderOfThePathAndBuildsStayReprod
         w.Write("package.ini", ini);
         for (size_t i = 0; i < tree.size(); ++i) {
             const std::string& name = round == 0 ? tree[i] : tree[tree.size() - 1 - i];
-            w.Write("files/" + name, name);
+            w.Write("files/" + name, name == "Main.exe" ? kProgram : name);
         }
         Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -646,7 +649,7 @@ TEST(Mkinstaller, AcceptsQuotedValuesDotSlashEntriesAndBackslashPaths) {
     w.Write("package.ini",
             "[Package]\nProductName = \"Пакет\"\nMainProgram = './Main.exe'\nSource = stage\\files\n"
             "Notice = texts\\notice.txt\nIntro = \"\"В кавычках\"\"\n[Files]\n\"./Main.exe\"\n'docs/./a.txt'\n");
-    w.Write("stage/files/Main.exe", "MZ");
+    w.Write("stage/files/Main.exe", kProgram);
     w.Write("stage/files/docs/a.txt", "a");
     w.Write("texts/notice.txt", "notice\n");
     Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
@@ -675,15 +678,13 @@ TEST(Mkinstaller, StoresTheNoticeInRowsTheWelcomeListShowsWhole) {
                  tab = SETUP_NOTICE_TAB_STOP / SETUP_DIALOG_UNITS_PER_CHAR;
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n[Files]\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     const std::string exact(row, 'x');
     w.Write("n.txt", "Лицензионное соглашение этой программы: прочтите его целиком\n" + exact + "\n" + exact +
                          "y\n\n\tКолонка\tи ещё колонка, и третья колонка\n");
     Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, Expand("{dir}/n.txt:4: warning: an empty line would end the notice here; it is stored as a "
-                            "single space\n",
-                            w.dir));
+    EXPECT_EQ(r.err, "");
     PeImage image;
     ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
     const std::string stored = Utf8(StringResource(image, IDS_NOTICE));
@@ -731,7 +732,7 @@ TEST(Mkinstaller, CommandLineProblemsSayWhatIsWrongAndWhatToDo) {
         SCOPED_TRACE(c.name);
         Workspace w;
         w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-        w.Write("Main.exe", "MZ");
+        w.Write("Main.exe", kProgram);
         w.Write("out/keep", "");
         Result r = w.Run(Expand(c.arguments, w.dir));
         EXPECT_EQ(r.exitCode, c.exitCode);
@@ -758,7 +759,7 @@ TEST(Mkinstaller, SetOverridesTheDescriptionAsIfItSaidSo) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Version]\nVersion = 6.0\n"
                            "[Files]\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     w.Write("n.txt", "from the command line\n");
     // A key the description lacks is added; a path is relative to the description's folder.
     Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --set Version.Version=6.1.2 "
@@ -771,8 +772,9 @@ TEST(Mkinstaller, SetOverridesTheDescriptionAsIfItSaidSo) {
     EXPECT_EQ(FileVersion(image), (std::vector<unsigned>{6, 1, 2, 0}));
 }
 
-// -Werror refuses what only warns, -q leaves errors alone on the terminal.
-TEST(Mkinstaller, WerrorRefusesWarningsAndQuietPrintsErrorsOnly) {
+// -Wno-NAME turns one warning off, -Werror makes those left errors, -q leaves errors alone on
+// the terminal.
+TEST(Mkinstaller, WarningsByNameWerrorAndQuiet) {
     struct Case {
         const char* name;
         std::string options, notice;
@@ -780,33 +782,47 @@ TEST(Mkinstaller, WerrorRefusesWarningsAndQuietPrintsErrorsOnly) {
         bool built, summary;
         std::string errors;
     };
-    const std::string gap = "{dir}/n.txt:2: %s: an empty line would end the notice here; it is stored as a single space";
-    auto with = [&](const char* kind, const char* end) {
-        std::string text = gap;
+    const std::string greeting = "{ini}:2: %s: the greeting \"Добро пожаловать в Программа просмотра!\" is wider than "
+                                 "its line in the welcome dialog's font and is shown cut";
+    const std::string ascii = "{ini}:7: %s: file \"Отчёт.txt\" is the package's first name outside ASCII: the "
+                              "installer finds such names only on systems whose ANSI code page is 1251; use ASCII "
+                              "names for a package that installs anywhere";
+    auto as = [](std::string text, const char* kind) {
+        const bool error = std::string(kind) == "error";
         text.replace(text.find("%s"), 2, kind);
-        return text + end + "\n";
+        return text + (error ? " [-Werror]" : "") + "\n";
     };
     const Case cases[] = {
-        {"a warning", "", "a\n\nb\n", 0, true, true, with("warning", "")},
-        {"a warning, -Werror", "-Werror", "a\n\nb\n", 2, false, false, with("error", " [-Werror]")},
-        {"a warning, -q", "-q", "a\n\nb\n", 0, true, false, ""},
-        {"a warning, -q -Werror", "-q -Werror", "a\n\nb\n", 2, false, false, with("error", " [-Werror]")},
+        {"two warnings", "", "a\n\nb\r\n", 0, true, true, as(greeting, "warning") + as(ascii, "warning")},
+        {"-Werror", "-Werror", "a\n", 2, false, false, as(greeting, "error") + as(ascii, "error")},
+        {"one turned off", "-Wno-greeting-cut", "a\n", 0, true, true, as(ascii, "warning")},
+        {"one turned off, -Werror", "-Wno-greeting-cut -Werror", "a\n", 2, false, false, as(ascii, "error")},
+        {"both turned off, -Werror", "-Wno-names-outside-ascii -Werror -Wno-greeting-cut", "a\n", 0, true, true, ""},
+        {"-q", "-q", "a\n", 0, true, false, ""},
+        {"-q -Werror", "-q -Werror", "a\n", 2, false, false, as(greeting, "error") + as(ascii, "error")},
         {"an error, -q", "-q", "a\nb ☃\n", 2, false, false,
          "{dir}/n.txt:2:3: error: the notice holds \"☃\" (U+2603), which code page 1251 cannot represent; replace it "
          "or set CodePage\n"},
-        {"nothing to say, -Werror", "-Werror", "a\nb\n", 0, true, true, ""},
+        {"no such warning", "-Wno-greeting", "a\n", 2, false, false,
+         "mkinstaller: error: -Wno-greeting: there is no warning \"greeting\"; the warnings are greeting-cut, "
+         "intro-cut, names-outside-ascii, link-outside-source\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Workspace w;
-        w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n[Files]\nMain.exe\n");
-        w.Write("Main.exe", "MZ");
+        w.Write("package.ini", "[Package]\nProductName = Программа просмотра\nMainProgram = Main.exe\nNotice = n.txt\n"
+                               "[Files]\nMain.exe\nОтчёт.txt\n");
+        w.Write("Main.exe", kProgram);
+        w.Write("Отчёт.txt", "x");
         w.Write("n.txt", c.notice);
         Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' " + c.options);
         EXPECT_EQ(r.exitCode, c.exitCode);
-        EXPECT_EQ(r.err, Expand(c.errors, w.dir));
+        const std::string errors = Expand(c.errors, w.dir);
+        // A usage error is followed by the usage text.
+        EXPECT_EQ(r.err.substr(0, errors.size()), errors);
+        EXPECT_EQ(r.err.size() == errors.size(), c.exitCode != 2 || c.errors.find("mkinstaller:") != 0) << r.err;
         EXPECT_EQ(Exists(w.dir + "/Setup.exe"), c.built);
-        EXPECT_EQ(r.out.find("P: 1 files, 2 payload bytes, ") == 0, c.summary) << r.out;
+        EXPECT_EQ(r.out.find("Программа просмотра: 2 files, ") == 0, c.summary) << r.out;
     }
 }
 
@@ -902,9 +918,9 @@ private:
 TEST(Mkinstaller, JsonSummaryIsOneObjectWithEveryFieldEscaped) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = Пакет\nMainProgram = Main.exe\nNotice = n.txt\n[Files]\nMain.exe\n"
-                           "data.bin\n");
-    w.Write("Main.exe", "MZ");
-    w.Write("data.bin", "12345");
+                           "данные.bin\n");
+    w.Write("Main.exe", kProgram);
+    w.Write("данные.bin", "12345");
     w.Write("n.txt", "a\n\nb\n");
     // Quotes, a backslash, a tab and a control character in the output's name.
     const std::string output = w.dir + "/out \"q\" \\ \t\x01.exe";
@@ -917,7 +933,7 @@ TEST(Mkinstaller, JsonSummaryIsOneObjectWithEveryFieldEscaped) {
     ASSERT_EQ(summary.kind, Json::Object);
     EXPECT_EQ(summary.fields["product"].text, "Пакет");
     EXPECT_EQ(summary.fields["files"].number, 2);
-    EXPECT_EQ(summary.fields["payload_bytes"].number, 7);
+    EXPECT_EQ(summary.fields["payload_bytes"].number, (long long)kProgram.size() + 5);
     EXPECT_EQ(summary.fields["output"].text, output);
     EXPECT_EQ(summary.fields["size"].number, (long long)ReadFile(output).size());
     const std::string sum = w.dir + "/sum.txt";
@@ -927,9 +943,13 @@ TEST(Mkinstaller, JsonSummaryIsOneObjectWithEveryFieldEscaped) {
     ASSERT_EQ(warnings.kind, Json::Array);
     ASSERT_EQ(warnings.items.size(), 1u);
     Json warning = warnings.items[0];
-    EXPECT_EQ(warning.fields["file"].text, w.dir + "/n.txt");
-    EXPECT_EQ(warning.fields["line"].number, 2);
-    EXPECT_EQ(warning.fields["text"].text, "an empty line would end the notice here; it is stored as a single space");
+    EXPECT_EQ(warning.fields["file"].text, w.dir + "/package.ini");
+    EXPECT_EQ(warning.fields["line"].number, 7);
+    EXPECT_EQ(warning.fields["column"].number, 0);
+    EXPECT_EQ(warning.fields["name"].text, "names-outside-ascii");
+    EXPECT_EQ(warning.fields["text"].text.find("file \"данные.bin\" is the package's first name outside ASCII"), 0u);
+    EXPECT_EQ(summary.fields["errors"].kind, Json::Array);
+    EXPECT_TRUE(summary.fields["errors"].items.empty());
 
     // --check has no output to describe.
     Result check = w.Run("'" + w.dir + "/package.ini' --check --json -q");
@@ -944,6 +964,64 @@ TEST(Mkinstaller, JsonSummaryIsOneObjectWithEveryFieldEscaped) {
     }
 }
 
+// A run that fails prints its one object too, with every error and warning: the package's at
+// their places, the command line's and the build's with no file, -Werror's under their names.
+TEST(Mkinstaller, JsonSummaryOfAFailedRunHoldsItsErrorsAndWarnings) {
+    struct Case {
+        const char* name;
+        std::string arguments;  // after the description
+        int exitCode;
+        std::string errors, warnings;  // "file:line:column:name:text" each, a line each; {dir}
+    };
+    const std::string ascii = "file \"Отчёт.txt\" is the package's first name outside ASCII: the installer finds such "
+                              "names only on systems whose ANSI code page is 1251; use ASCII names for a package that "
+                              "installs anywhere";
+    const Case cases[] = {
+        {"an invalid package", "--check --set Version.Version=x", 2,
+         "--set Version.Version:0:0::Version \"x\" is not of the form 6.0 or 6.0.0.0\n"
+         "{dir}/n.txt:1:3::the notice holds \"☃\" (U+2603), which code page 1251 cannot represent; replace it or set "
+         "CodePage\n",
+         "{ini}:7:0:names-outside-ascii:" + ascii + "\n"},
+        {"a warning made an error", "--check -Werror", 2,
+         "{ini}:7:0:names-outside-ascii:" + ascii + "\n{dir}/n.txt:1:3::the notice holds \"☃\" (U+2603), which code "
+         "page 1251 cannot represent; replace it or set CodePage\n", ""},
+        {"a warning turned off", "--check -Wno-names-outside-ascii", 2,
+         "{dir}/n.txt:1:3::the notice holds \"☃\" (U+2603), which code page 1251 cannot represent; replace it or set "
+         "CodePage\n", ""},
+        {"a usage error before --json", "--bogus --json", 2, ":0:0::unknown option --bogus\n", ""},
+        {"no kit", "-o '{dir}/Setup.exe' --kit /nonexistent", 1,
+         ":0:0::--kit /nonexistent holds no kit (no stub.exe there)\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace w;
+        w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n[Files]\n"
+                               "Main.exe\nОтчёт.txt\n");
+        w.Write("Main.exe", kProgram);
+        w.Write("Отчёт.txt", "x");
+        w.Write("n.txt", c.exitCode == 1 ? "a\n" : "a ☃\n");
+        Result r = w.Run("'" + w.dir + "/package.ini' " + Expand(c.arguments, w.dir) +
+                         (c.arguments.find("--json") == std::string::npos ? " --json" : ""));
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        Json summary;
+        ASSERT_TRUE(JsonReader(r.out).Read(&summary)) << r.out;
+        EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line: " << r.out;
+        for (const char* field : {"output", "size", "sha256"}) EXPECT_EQ(summary.fields[field].kind, Json::Null) << field;
+        auto lines = [](const Json& list) {
+            std::string out;
+            for (const Json& d : list.items) {
+                Json entry = d;
+                out += entry.fields["file"].text + ":" + std::to_string(entry.fields["line"].number) + ":" +
+                       std::to_string(entry.fields["column"].number) + ":" + entry.fields["name"].text + ":" +
+                       entry.fields["text"].text + "\n";
+            }
+            return out;
+        };
+        EXPECT_EQ(lines(summary.fields["errors"]), Expand(c.errors, w.dir));
+        EXPECT_EQ(lines(summary.fields["warnings"]), Expand(c.warnings, w.dir));
+    }
+}
+
 
 // A build stopped by a signal removes its temporary files (the partial output beside the
 // output, the scratch folder) and ends by that signal.
@@ -952,7 +1030,7 @@ TEST(Mkinstaller, ABuildStoppedBySignalLeavesNoTemporaryFile) {
         SCOPED_TRACE(signal);
         Workspace w;
         w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\nhuge.bin\n");
-        w.Write("Main.exe", "MZ");
+        w.Write("Main.exe", kProgram);
         w.MakeFolder("tmp");
         // Sparse: large enough to be caught while it is written, quick to read.
         std::ofstream(w.dir + "/huge.bin").close();
@@ -1028,7 +1106,7 @@ void MakePkcs12(Workspace& w, const std::string& name, const std::string& passwo
 TEST(Mkinstaller, SigningProblemsAreFoundBeforeTheBuild) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     MakePkcs12(w, "test.p12", "right-password");
     const struct {
         const char* name;
@@ -1063,7 +1141,7 @@ TEST(Mkinstaller, SigningProblemsAreFoundBeforeTheBuild) {
                              "/test.p12' --sign-password-env PW",
                          "PW=right-password");
     EXPECT_EQ(check.exitCode, 0) << check.err;
-    EXPECT_EQ(check.out, "P: 1 files, 2 payload bytes, interactive only: the package is valid\n");
+    EXPECT_EQ(check.out, kOneProgram + "interactive only: the package is valid\n");
 }
 
 // A PKCS#12 file without a password signs with the variable set to "", and the real
@@ -1071,14 +1149,14 @@ TEST(Mkinstaller, SigningProblemsAreFoundBeforeTheBuild) {
 TEST(Mkinstaller, AnEmptyPasswordSignsAndVerifies) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     MakePkcs12(w, "open.p12", "");
     Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --sign-pkcs12 '" + w.dir +
                          "/open.p12' --sign-password-env PW",
                      "PW=");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_EQ(std::system(("sha256sum <'" + w.dir + "/Setup.exe' >'" + w.dir + "/sum.txt'").c_str()), 0);
-    EXPECT_EQ(r.out, "P: 1 files, 2 payload bytes, " + w.dir + "/Setup.exe " +
+    EXPECT_EQ(r.out, kOneProgram + w.dir + "/Setup.exe " +
                          std::to_string(ReadFile(w.dir + "/Setup.exe").size()) + " bytes, sha256 " +
                          ReadFile(w.dir + "/sum.txt").substr(0, 64) + "\n");
     EXPECT_NE(r.err.find("Succeeded"), std::string::npos) << r.err;
@@ -1094,7 +1172,7 @@ TEST(Mkinstaller, AnEmptyPasswordSignsAndVerifies) {
 TEST(Mkinstaller, TheSignerGetsThePasswordOnlyThroughAPipeAndTheTimestampServer) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     MakePkcs12(w, "test.p12", "pipe-only-secret");
     w.Write("bin/osslsigncode",
             "#!/bin/sh\nprintf '%s\\n' \"$@\" >'" + w.dir + "/args.txt'\nenv >'" + w.dir + "/env.txt'\n"
@@ -1106,7 +1184,7 @@ TEST(Mkinstaller, TheSignerGetsThePasswordOnlyThroughAPipeAndTheTimestampServer)
                          "/test.p12' --sign-password-env PW --sign-timestamp http://timestamp.example/tsa",
                      "PATH='" + w.dir + "/bin':\"$PATH\" PW=pipe-only-secret");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out.find("P: 1 files, 2 payload bytes, " + w.dir + "/Setup.exe "), 0u) << r.out;
+    EXPECT_EQ(r.out.find(kOneProgram + w.dir + "/Setup.exe "), 0u) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
     EXPECT_EQ(r.err, "stand-in signer talking\n");
     EXPECT_EQ(ReadFile(w.dir + "/stdin.txt"), "pipe-only-secret");
