@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -77,6 +78,29 @@ void ParseVersion(Reader& r, const KeyLine& key) {
     r.package->version = key.value;
 }
 
+// The ANSI kit's installer walks names byte by byte: in a double-byte code page a
+// character's second byte can be "\\" (the last byte of 表 in code page 932), which would
+// put files outside the product's folder and make other payload names than the builder's.
+// True when the code page was refused.
+bool RefuseDoubleByte(Reader& r, const KeyLine& cp) {
+    char32_t character = 0;
+    std::string bytes;
+    if (!SplitsIntoAscii((unsigned)std::stoul(cp.value), &character, &bytes)) return false;
+    std::string hex;
+    for (unsigned char b : bytes) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "%s0x%02X", hex.empty() ? "" : " ", b);
+        hex += byte;
+    }
+    const char ascii = bytes.back();
+    Error(r, cp, "CodePage " + cp.value + " is a double-byte code page: it stores " + DescribeCharacter(character) +
+                     " as " + hex + ", and the installer, which reads names byte by byte, would take " +
+                     hex.substr(hex.size() - 4) + " for \"" + std::string(1, ascii) +
+                     "\"; such a code page needs the Unicode kit, which this mkinstaller does not have; use a "
+                     "single-byte code page");
+    return true;
+}
+
 void CheckCodePage(Reader& r, Description& d) {
     auto& pkg = d.keys["package"];
     if (!pkg.count("codepage")) return;
@@ -87,7 +111,7 @@ void CheckCodePage(Reader& r, Description& d) {
         Error(r, cp, "CodePage \"" + cp.value + "\" must be the code page's number, such as 1251");
     else if (!CodePageKnown((unsigned)std::stoul(cp.value)))
         Error(r, cp, "CodePage " + cp.value + " is not a code page this machine can convert to");
-    else
+    else if (!RefuseDoubleByte(r, cp))
         r.package->codePage = (unsigned)std::stoul(cp.value);
 }
 

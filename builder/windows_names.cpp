@@ -16,9 +16,12 @@ std::string NameProblem(const std::string& part) {
     if (part.back() == '.' || part.back() == ' ') return "ends a name in a dot or a space";
     std::string base = Lower(part.substr(0, part.find('.')));
     while (!base.empty() && base.back() == ' ') base.pop_back();
+    // Windows counts the superscript digits ¹, ² and ³ as digits: COM¹ is a port as COM1 is,
+    // whatever the code page the name came through.
     static const std::set<std::string> devices = {
         "con", "prn", "aux", "nul", "com1", "com2", "com3", "com4", "com5", "com6", "com7",
-        "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
+        "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9",
+        "com\u00B9", "com\u00B2", "com\u00B3", "lpt\u00B9", "lpt\u00B2", "lpt\u00B3"};
     if (devices.count(base)) return "names a device (" + part + ")";
     return "";
 }

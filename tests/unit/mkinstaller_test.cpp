@@ -648,7 +648,7 @@ TEST(Mkinstaller, AcceptsQuotedValuesDotSlashEntriesAndBackslashPaths) {
     Workspace w;
     w.Write("package.ini",
             "[Package]\nProductName = \"Пакет\"\nMainProgram = './Main.exe'\nSource = stage\\files\n"
-            "Notice = texts\\notice.txt\nIntro = \"\"В кавычках\"\"\n[Files]\n\"./Main.exe\"\n'docs/./a.txt'\n");
+            "Notice = texts\\notice.txt\nIntro = \"\"\"В кавычках\"\" & co\"\n[Files]\n\"./Main.exe\"\n'docs/./a.txt'\n");
     w.Write("stage/files/Main.exe", kProgram);
     w.Write("stage/files/docs/a.txt", "a");
     w.Write("texts/notice.txt", "notice\n");
@@ -661,13 +661,14 @@ TEST(Mkinstaller, AcceptsQuotedValuesDotSlashEntriesAndBackslashPaths) {
     EXPECT_EQ(Utf8(StringResource(image, IDS_MAIN_EXE)), "Main.exe");
     EXPECT_EQ(Utf8(StringResource(image, IDS_NOTICE)), "notice\n");
     EXPECT_EQ(FileEntries(image), (std::vector<std::string>{"Main.exe", "docs\\a.txt"}));
-    // Doubled quotes keep one pair.
+    // A doubled quote in a quoted value is one. The intro is a label, where "&" would mark the
+    // next letter as a mnemonic: it is written doubled, so the dialog shows it as typed.
     const ResourceEntry* welcome = image.Find(kDialogType, IDD_WELCOME);
     ASSERT_NE(welcome, nullptr);
     Dialog dialog;
     ASSERT_EQ(ParseDialog(welcome->bytes, &dialog), "");
     bool found = false;
-    for (const DialogItem& item : dialog.items) found |= Utf8(item.text) == "\"В кавычках\"";
+    for (const DialogItem& item : dialog.items) found |= Utf8(item.text) == "\"В кавычках\" && co";
     EXPECT_TRUE(found);
 }
 

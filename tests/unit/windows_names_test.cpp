@@ -66,6 +66,22 @@ TEST(EntryProblem, EveryDeviceWithAndWithoutAnExtensionInAnyCase) {
     ExpectEntries(cases);
 }
 
+// Windows takes the superscript digits for digits: COM¹ to COM³ and LPT¹ to LPT³ are ports.
+TEST(EntryProblem, DevicesWithSuperscriptDigits) {
+    std::vector<NameCase> cases;
+    for (const char* port : {"COM", "LPT", "com", "Lpt"})
+        for (const char* digit : {"¹", "²", "³"}) {
+            const std::string device = std::string(port) + digit;
+            cases.push_back({device, "names a device (" + device + ")"});
+            cases.push_back({device + ".txt", "names a device (" + device + ".txt)"});
+            cases.push_back({device + " .log", "names a device (" + device + " .log)"});
+            cases.push_back({"dir\\" + device + ".log", "names a device (" + device + ".log)"});
+        }
+    // No other superscript is a digit to Windows, and a superscript elsewhere names nothing.
+    for (const char* name : {"COM⁴", "LPT⁰", "COM¹¹", "CON¹", "xCOM¹", "COM¹x.txt", "AUX²"}) cases.push_back({name, ""});
+    ExpectEntries(cases);
+}
+
 TEST(EntryProblem, PathShapesWindowsOrTheInstallerWouldTakeElsewhere) {
     ExpectEntries({
         {"", "is empty"},
