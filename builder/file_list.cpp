@@ -162,15 +162,21 @@ FileList CheckFiles(Reader& r, const Description& d, const std::string& source, 
     return list;
 }
 
-// Returns the line of each folder in creation order.
-std::vector<int> CheckFolders(Reader& r, const Description& d) {
+// Where a folder of the package comes from: its [Folders] line, or the first file in it.
+struct FolderOrigin {
+    int line = 0;
+    std::string file;  // the file's entry for a derived folder, "" for a listed one
+};
+
+// Returns where each folder comes from, in creation order.
+std::vector<FolderOrigin> CheckFolders(Reader& r, const Description& d) {
     // Folders: listed parents first, or derived from the files in their order.
     std::set<std::string> folderSet;
-    std::vector<int> folderLine;
-    auto addFolder = [&](const std::string& folder, int line) {
+    std::vector<FolderOrigin> folderLine;
+    auto addFolder = [&](const std::string& folder, int line, const std::string& file = "") {
         folderSet.insert(UpperCase(folder));
         r.package->folders.push_back(folder);
-        folderLine.push_back(line);
+        folderLine.push_back({line, file});
     };
     for (const auto& [value, line] : d.folderLines) {
         std::string folder = NormaliseEntry(value);
@@ -201,17 +207,73 @@ std::vector<int> CheckFolders(Reader& r, const Description& d) {
         }
         for (size_t at = 0; (at = file.entry.find('\\', at)) != std::string::npos && at <= slash; ++at) {
             std::string parent = file.entry.substr(0, at);
-            if (!folderSet.count(UpperCase(parent))) addFolder(parent, file.line);
+            if (!folderSet.count(UpperCase(parent))) addFolder(parent, file.line, file.entry);
         }
     }
     return folderLine;
 }
 
-void CheckLimits(Reader& r, const FileList& files, const std::vector<int>& folderLine) {
+// Names the installer makes that Windows takes for one: a file and a folder that differ only
+// in letter case, or not at all (the folder is made first, and the file cannot be written),
+// and a name that could be the 8.3 short name of another in its folder (on a disk that makes
+// short names, the reinstall writes one over the other). Said at the later line, or at the
+// short-looking name's, and the other name named.
+void CheckNamesWindowsTakesForOne(Reader& r, const std::vector<FolderOrigin>& folders) {
+    struct Made {
+        std::string entry, label;
+        int line;
+    };
+    std::vector<Made> made;
+    for (size_t i = 0; i < r.package->folders.size(); ++i) {
+        const std::string& folder = r.package->folders[i];
+        made.push_back({folder, folders[i].file.empty() ? "folder " + Quote(folder)
+                                                        : "the folder " + Quote(folder) + " of file " + Quote(folders[i].file),
+                        folders[i].line});
+    }
+    const size_t fileCount = r.package->files.size();
+    for (const PackageFile& f : r.package->files)
+        made.push_back({f.entry, "file " + Quote(f.entry) + (f.pattern.empty() ? "" : " (matched by " + Quote(f.pattern) + ")"),
+                        f.line});
+    std::map<std::string, size_t> folderByCase;
+    for (size_t i = 0; i < made.size() - fileCount; ++i) folderByCase.emplace(UpperCase(made[i].entry), i);
+    // "LABEL VERB OTHER on line N, WHY".
+    auto say = [&](const Made& at, const char* verb, const Made& other, const std::string& why) {
+        r.Error(at.line, at.label + " " + verb + " " + other.label + " on line " + std::to_string(other.line) + why);
+    };
+    for (size_t i = made.size() - fileCount; i < made.size(); ++i) {
+        const auto folder = folderByCase.find(UpperCase(made[i].entry));
+        if (folder == folderByCase.end()) continue;
+        const Made& a = made[folder->second].line > made[i].line ? made[folder->second] : made[i];
+        const Made& b = &a == &made[i] ? made[folder->second] : made[i];
+        if (a.entry == b.entry) say(a, "has the name of", b, ": a file and a folder cannot share one; rename one");
+        else say(a, "is", b, " to Windows, which ignores letter case in names; rename one");
+    }
+    // The short names each long name could get, by its folder's name in any case; then each
+    // name shaped like a short name looked up among them.
+    auto folderOf = [](const std::string& entry) {
+        const size_t slash = entry.find_last_of('\\');
+        return slash == std::string::npos ? std::string() : UpperCase(entry.substr(0, slash));
+    };
+    auto nameOf = [](const std::string& entry) { return entry.substr(entry.find_last_of('\\') + 1); };
+    std::map<std::pair<std::string, ShortName>, size_t> shortNames;
+    for (size_t i = 0; i < made.size(); ++i)
+        for (const ShortName& possible : ShortNamesOf(nameOf(made[i].entry)))
+            shortNames.emplace(std::make_pair(folderOf(made[i].entry), possible), i);
+    for (const Made& m : made) {
+        ShortName shape;
+        if (!ShortNameShape(nameOf(m.entry), &shape)) continue;
+        const auto longOne = shortNames.find({folderOf(m.entry), shape});
+        if (longOne != shortNames.end())
+            say(m, "could be the 8.3 short name Windows gives", made[longOne->second],
+                ": where a disk keeps short names the two are one, and one is written over the other; rename it");
+    }
+}
+
+void CheckLimits(Reader& r, const FileList& files, const std::vector<FolderOrigin>& folderLine) {
     // The id after each list's last entry must stay absent: a thousandth subfolder would make
     // the first file entry read as a folder.
     if (r.package->folders.size() > SETUP_MAX_SUBFOLDERS)
-        r.Error(folderLine[SETUP_MAX_SUBFOLDERS], "this is folder " + std::to_string(SETUP_MAX_SUBFOLDERS + 1) +
+        r.Error(folderLine[SETUP_MAX_SUBFOLDERS].line, "this is folder " + std::to_string(SETUP_MAX_SUBFOLDERS + 1) +
                                                             "; a package holds at most " +
                                                             std::to_string(SETUP_MAX_SUBFOLDERS));
     if (files.candidates.size() > SETUP_MAX_FILES) {
@@ -251,7 +313,7 @@ void PlaceMainProgram(Reader& r, const std::string& mainProgram, const KeyLine& 
 // The installer reads every name through the system's ANSI code page: a name outside ASCII
 // is found only where that code page is the package's. A package that gives CodePage has
 // chosen its systems; one that leaves it to the default is warned, once, at the first.
-void WarnOfNamesOutsideAscii(Reader& r, const std::vector<int>& folderLine, const Description& d) {
+void WarnOfNamesOutsideAscii(Reader& r, const std::vector<FolderOrigin>& folderLine, const Description& d) {
     if (d.keys.count("package") && d.keys.at("package").count("codepage")) return;
     auto ascii = [](const std::string& name) {
         return std::all_of(name.begin(), name.end(), [](char c) { return (unsigned char)c < 0x80; });
@@ -263,7 +325,8 @@ void WarnOfNamesOutsideAscii(Reader& r, const std::vector<int>& folderLine, cons
     };
     for (const PackageFile& f : r.package->files) consider("file", f.entry, f.line);
     if (d.haveFolders)
-        for (size_t i = 0; i < r.package->folders.size(); ++i) consider("folder", r.package->folders[i], folderLine[i]);
+        for (size_t i = 0; i < r.package->folders.size(); ++i)
+            consider("folder", r.package->folders[i], folderLine[i].line);
     if (firstLine == 0) return;
     r.Warning(kNamesOutsideAscii, firstLine, first + " is the package's first name outside ASCII: the installer finds such names only "
                          "on systems whose ANSI code page is " + std::to_string(r.package->codePage) +
@@ -275,7 +338,8 @@ void WarnOfNamesOutsideAscii(Reader& r, const std::vector<int>& folderLine, cons
 void ReadFileList(Reader& r, const Description& d, const std::string& source, bool sourceOk,
                   const std::string& mainProgram, const KeyLine& mainLine) {
     const FileList files = CheckFiles(r, d, source, sourceOk);
-    const std::vector<int> folderLine = CheckFolders(r, d);
+    const std::vector<FolderOrigin> folderLine = CheckFolders(r, d);
+    CheckNamesWindowsTakesForOne(r, folderLine);
     CheckLimits(r, files, folderLine);
     PlaceMainProgram(r, mainProgram, mainLine, files);
     WarnOfNamesOutsideAscii(r, folderLine, d);
