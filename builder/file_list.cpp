@@ -41,7 +41,9 @@ struct FileList {
 // The files in install order: each line's file, or a pattern's matches in their fixed order.
 // A file that a line of its own lists stays where that line puts it, and one that several
 // patterns match where the first does.
-std::vector<Candidate> ListCandidates(Reader& r, const Description& d, const std::string& source, bool sourceOk) {
+std::vector<Candidate> ListCandidates(Reader& r, const Description& d, const std::string& source, bool sourceOk,
+                                      const std::vector<std::string>& never) {
+    std::vector<std::string>& walked = r.package->walkedFolders;
     std::map<std::string, int> listed;  // the entries of lines of their own, by first line
     std::set<std::string> placed;
     for (const auto& [value, line] : d.fileLines) {
@@ -72,16 +74,24 @@ std::vector<Candidate> ListCandidates(Reader& r, const Description& d, const std
         if (!sourceOk) continue;
         std::string relative = entry;
         std::replace(relative.begin(), relative.end(), '\\', '/');
-        std::vector<std::string> matches;
-        const std::string walk = ExpandPattern(source, relative, &matches);
-        if (!walk.empty()) r.Error(line, "the pattern " + Quote(value) + ": " + walk);
-        if (matches.empty()) {
-            if (walk.empty())
-                r.Error(line, "the pattern " + Quote(value) + " matches no file in " + source +
-                                  "; fix the pattern or remove the line");
+        PatternWalk walk;
+        ExpandPattern(source, relative, never, &walk);
+        for (const std::string& folder : walk.folders)
+            if (std::find(walked.begin(), walked.end(), folder) == walked.end()) walked.push_back(folder);
+        const std::string pattern = "the pattern " + Quote(value);
+        if (!walk.problem.empty()) r.Error(line, pattern + ": " + walk.problem);
+        for (const std::string& link : walk.dangling)
+            r.Error(line, pattern + " matches " + link + ", a symbolic link that leads to nothing; remove or mend it");
+        for (const auto& [link, target] : walk.outside)
+            r.Warning(kLinkOutsideSource, line,
+                      pattern + " follows " + link + ", a symbolic link out of Source, to " + target +
+                          ", and packages what it leads to; list such a file on a line of its own, or remove the link");
+        if (walk.matches.empty()) {
+            if (walk.problem.empty() && walk.dangling.empty())
+                r.Error(line, pattern + " matches no file in " + source + "; fix the pattern or remove the line");
             continue;
         }
-        for (const std::string& match : matches) {
+        for (const std::string& match : walk.matches) {
             std::string matched = match;
             std::replace(matched.begin(), matched.end(), '/', '\\');
             if (listed.count(matched) || !placed.insert(matched).second) continue;
@@ -91,9 +101,10 @@ std::vector<Candidate> ListCandidates(Reader& r, const Description& d, const std
     return candidates;
 }
 
-FileList CheckFiles(Reader& r, const Description& d, const std::string& source, bool sourceOk) {
+FileList CheckFiles(Reader& r, const Description& d, const std::string& source, bool sourceOk,
+                    const std::vector<std::string>& never) {
     FileList list;
-    list.candidates = ListCandidates(r, d, source, sourceOk);
+    list.candidates = ListCandidates(r, d, source, sourceOk, never);
     // Names Windows accepts, one payload each, readable sources.
     std::map<std::string, std::string> byPayload;
     for (const Candidate& c : list.candidates) {
@@ -336,8 +347,8 @@ void WarnOfNamesOutsideAscii(Reader& r, const std::vector<FolderOrigin>& folderL
 }  // namespace
 
 void ReadFileList(Reader& r, const Description& d, const std::string& source, bool sourceOk,
-                  const std::string& mainProgram, const KeyLine& mainLine) {
-    const FileList files = CheckFiles(r, d, source, sourceOk);
+                  const std::string& mainProgram, const KeyLine& mainLine, const std::vector<std::string>& never) {
+    const FileList files = CheckFiles(r, d, source, sourceOk, never);
     const std::vector<FolderOrigin> folderLine = CheckFolders(r, d);
     CheckNamesWindowsTakesForOne(r, folderLine);
     CheckLimits(r, files, folderLine);

@@ -1,4 +1,5 @@
 // mkinstaller: turns a package description into a Setup.exe, refusing packages the installer would get wrong.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -99,6 +100,9 @@ int Build(const Options& o, const Kit& kit, const Package& p, const std::string&
     const FolderLock& lock = built->lock.emplace(partial.folder);
     if (!lock.held) return Fail("cannot lock " + partial.folder + " to publish " + o.output + ": " + std::strerror(lock.error));
     if (!partial.Publish(o.output)) return Fail("cannot write " + o.output + ": " + std::strerror(partial.error));
+    // The output's folder, which a pattern may walk, changed with the rename (and with the
+    // dependency file's): the output newer than it, so a build system does not rebuild again.
+    if (!o.depfile.empty()) utimensat(AT_FDCWD, o.output.c_str(), nullptr, 0);
     built->size = (long long)info.st_size;
     built->digest = digest;
     return 0;
@@ -118,7 +122,10 @@ int Run(int argc, char** argv, Options* options, Package* package, Built* built)
     if (int code = FindTheKit(o, &kit, &greeting)) return code;
 
     std::vector<Diagnostic> diagnostics;
-    ReadPackage(o.description, greeting, package, &diagnostics, o.sets);
+    std::vector<std::string> written;
+    if (!o.check) written.push_back(o.output);
+    if (!o.depfile.empty()) written.push_back(o.depfile);
+    ReadPackage(o.description, greeting, package, &diagnostics, o.sets, written);
     if (!o.check) CheckOutputIsNoInput(o.output, *package, &diagnostics);
 
     const bool valid = ReportDiagnostics(o, package->descriptionPath, &diagnostics);

@@ -258,7 +258,8 @@ bool ReadWhole(const std::string& path, std::string* bytes) {
 }
 
 void ReadPackage(const std::string& path, const std::string& greetingFormat, Package* package,
-                 std::vector<Diagnostic>* diagnostics, const std::vector<Override>& overrides) {
+                 std::vector<Diagnostic>* diagnostics, const std::vector<Override>& overrides,
+                 const std::vector<std::string>& written) {
     Reader r{package, diagnostics, path};
     package->descriptionPath = path;
     std::string text;
@@ -298,5 +299,7 @@ void ReadPackage(const std::string& path, const std::string& greetingFormat, Pac
     CheckNotice(r, d, base);
     const std::string source = pkg.count("source") ? Join(base, LocalPath(pkg["source"].value)) : base;
     const bool sourceOk = CheckSource(r, d, source);
-    ReadFileList(r, d, source, sourceOk, mainProgram, mainLine);
+    std::vector<std::string> never = written;
+    never.push_back(path);
+    ReadFileList(r, d, source, sourceOk, mainProgram, mainLine, never);
 }

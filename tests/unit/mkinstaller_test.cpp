@@ -90,6 +90,8 @@ struct BadCase {
     std::map<std::string, std::string> files;   // besides Main.exe
     std::string errors;                         // exactly what goes to standard error
     int exitCode = 2;                           // 0: only warnings, and the installer is built
+    std::map<std::string, std::string> links{};  // symbolic links: where, and what they hold
+    std::string options{};                       // of mkinstaller, besides -o
 };
 
 std::string Expand(std::string text, const std::string& dir) {
@@ -103,6 +105,24 @@ std::string ManyFolders(int count) {
     std::string ini = "[Package]\nProductName = P\nMainProgram = Main.exe\n[Folders]\n";
     for (int i = 0; i < count; ++i) ini += "d" + std::to_string(i) + "\n";
     return ini + "[Files]\nMain.exe\n";
+}
+
+// The case's package built: exactly its messages, and an installer only when it is valid.
+void ExpectBuild(const BadCase& c) {
+    SCOPED_TRACE(c.name);
+    Workspace w;
+    w.Write("package.ini", c.ini);
+    w.Write("Main.exe", kProgram);
+    for (const auto& [path, bytes] : c.files) w.Write(path, bytes);
+    for (const auto& [link, target] : c.links) {
+        w.MakeFolder(link.substr(0, link.find_last_of('/') + 1));
+        ASSERT_EQ(symlink(Expand(target, w.dir).c_str(), (w.dir + "/" + link).c_str()), 0) << link;
+    }
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' " + c.options);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(r.err, Expand(c.errors, w.dir));
+    EXPECT_EQ(Listing(w.dir).find(".Setup.exe"), std::string::npos) << Listing(w.dir);
+    EXPECT_EQ(Exists(w.dir + "/Setup.exe"), c.exitCode == 0);
 }
 
 // Each problem said once, where it is, with what to do; a refused package leaves nothing.
@@ -246,18 +266,75 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
         {"unknown key and section", "[Package]\nProductName = P\nMainProgram = Main.exe\nColour = red\n[Extras]\n[Files]\nMain.exe\n", {},
          "{ini}:4: error: unknown key \"Colour\" in [package]\n{ini}:5: error: unknown section [Extras]\n"},
     };
-    for (const BadCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Workspace w;
-        w.Write("package.ini", c.ini);
-        w.Write("Main.exe", kProgram);
-        for (const auto& [path, bytes] : c.files) w.Write(path, bytes);
-        Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
-        EXPECT_EQ(r.exitCode, c.exitCode);
-        EXPECT_EQ(r.err, Expand(c.errors, w.dir));
-        EXPECT_EQ(Listing(w.dir).find(".Setup.exe"), std::string::npos) << Listing(w.dir);
-        EXPECT_EQ(Exists(w.dir + "/Setup.exe"), c.exitCode == 0);
-    }
+    for (const BadCase& c : cases) ExpectBuild(c);
+}
+
+// What Windows would break, or the installer would: names Windows takes for one, code pages
+// the ANSI kit walks wrongly, devices beyond ASCII, a main program that is no program, links
+// a pattern follows; and what only warns where the result is cut or lost.
+TEST(Mkinstaller, RefusesWhatWindowsWouldBreakAndWarnsOnlyWhereTheResultIsWrong) {
+    const std::string package = "[Package]\nProductName = P\nMainProgram = Main.exe\n";
+    const std::string unicodeKit = "; such a code page needs the Unicode kit, which this mkinstaller does not have; use a "
+                                   "single-byte code page\n";
+    const BadCase cases[] = {
+        {"a file and a folder that differ in letter case", package + "[Files]\nMain.exe\nDocs\ndocs/a.txt\n",
+         {{"Docs", "file"}, {"docs/a.txt", "a"}},
+         "{ini}:7: error: the folder \"docs\" of file \"docs\\a.txt\" is file \"Docs\" on line 6 to Windows, which "
+         "ignores letter case in names; rename one\n"},
+        {"a [Folders] entry that is a file", package + "[Folders]\nData\n[Files]\nMain.exe\nData\n", {{"Data", "file"}},
+         "{ini}:8: error: file \"Data\" has the name of folder \"Data\" on line 5: a file and a folder cannot share "
+         "one; rename one\n"},
+        {"an 8.3 short name beside its long name", package + "[Files]\nMain.exe\ndocs/usermanual.txt\ndocs/userma~1.txt\n",
+         {{"docs/usermanual.txt", "long"}, {"docs/userma~1.txt", "short"}},
+         "{ini}:7: error: file \"docs\\userma~1.txt\" could be the 8.3 short name Windows gives file "
+         "\"docs\\usermanual.txt\" on line 6: where a disk keeps short names the two are one, and one is written over "
+         "the other; rename it\n"},
+        {"code page 932", package + "CodePage = 932\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: CodePage 932 is a double-byte code page: it stores \"Ы\" (U+042B) as 0x84 0x5C, and the "
+         "installer, which reads names byte by byte, would take 0x5C for \"\\\"" + unicodeKit},
+        {"code page 949", package + "CodePage = 949\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: CodePage 949 is a double-byte code page: it stores \"갂\" (U+AC02) as 0x81 0x41, and the "
+         "installer, which reads names byte by byte, would take 0x41 for \"A\"" + unicodeKit},
+        // No byte of a UTF-8 sequence is an ASCII one: the byte-by-byte walk stays right.
+        {"UTF-8 is no double-byte code page", package + "CodePage = 65001\n[Files]\nMain.exe\n", {}, "", 0},
+        {"devices with superscript digits", package + "CodePage = 1252\n[Files]\nMain.exe\nCOM¹.txt\nlog/lpt³\n",
+         {{"COM¹.txt", "1"}, {"log/lpt³", "3"}},
+         "{ini}:7: error: file \"COM¹.txt\" names a device (COM¹.txt)\n"
+         "{ini}:8: error: file \"log/lpt³\" names a device (lpt³)\n"},
+        {"a text file as the main program", "[Package]\nProductName = P\nMainProgram = README.txt\n[Files]\nREADME.txt\n",
+         {{"README.txt", "Read me first.\n"}},
+         "{ini}:3: error: MainProgram \"README.txt\" is no Windows program: it does not begin with \"MZ\"; name the "
+         "program the install starts\n"},
+        {"a DLL as the main program", "[Package]\nProductName = P\nMainProgram = App.dll\n[Files]\nApp.dll\n",
+         {{"App.dll", support::PeHeaders(0x2102)}},
+         "{ini}:3: error: MainProgram \"App.dll\" is a DLL, not a program: Windows starts no DLL; name the program the "
+         "install starts\n"},
+        {"a link a pattern matches that leads to nothing", package + "[Files]\nMain.exe\ndocs/**\n", {{"docs/a.txt", "a"}},
+         "{ini}:6: error: the pattern \"docs/**\" matches docs/gone.txt, a symbolic link that leads to nothing; remove "
+         "or mend it\n",
+         2, {{"docs/gone.txt", "{dir}/nowhere.txt"}}},
+        {"a link a pattern follows out of Source",
+         package + "Source = files\n[Files]\nMain.exe\ndocs/**\n", {{"files/Main.exe", kProgram}, {"secret.txt", "s"}},
+         "{ini}:7: warning: the pattern \"docs/**\" follows docs/secret.txt, a symbolic link out of Source, to "
+         "{dir}/secret.txt, and packages what it leads to; list such a file on a line of its own, or remove the link\n",
+         0, {{"files/docs/secret.txt", "{dir}/secret.txt"}}},
+        {"a link a pattern follows out of Source, -Werror",
+         package + "Source = files\n[Files]\nMain.exe\ndocs/**\n", {{"files/Main.exe", kProgram}, {"secret.txt", "s"}},
+         "{ini}:7: error: the pattern \"docs/**\" follows docs/secret.txt, a symbolic link out of Source, to "
+         "{dir}/secret.txt, and packages what it leads to; list such a file on a line of its own, or remove the link "
+         "[-Werror]\n",
+         2, {{"files/docs/secret.txt", "{dir}/secret.txt"}}, "-Werror"},
+        {"a link within Source", package + "[Files]\nMain.exe\ndocs/**\n", {{"notes.txt", "n"}}, "", 0,
+         {{"docs/notes.txt", "../notes.txt"}}},
+        // The greeting measured with the dialog font: sixteen narrow letters show whole.
+        {"a greeting the dialog font shows whole", "[Package]\nProductName = Microsoft Office\nMainProgram = Main.exe\n"
+         "[Files]\nMain.exe\n", {}, "", 0},
+        {"names outside ASCII where CodePage was given",
+         package + "CodePage = 1251\n[Files]\nMain.exe\nОтчёт.txt\n", {{"Отчёт.txt", "1"}}, "", 0},
+        {"a notice with CRLF and empty lines", package + "Notice = n.txt\n[Files]\nMain.exe\n",
+         {{"n.txt", "one\r\n\r\ntwo\n\n"}}, "", 0},
+    };
+    for (const BadCase& c : cases) ExpectBuild(c);
 }
 
 // The product name becomes the last folder of the proposal "ProgramFilesDir\NAME": ".." would
@@ -562,22 +639,26 @@ std::vector<std::string> DepfileNames(const std::string& text) {
 }
 
 // Build systems rerun mkinstaller when a file it read changes: the dependency file names the
-// installer and every one of them, the main program first as it is written.
-TEST(Mkinstaller, TheDepfileNamesEveryFileTheBuildRead) {
+// installer and every one of them, the main program first as it is written, and every folder
+// a pattern looked in, whose time changes when an entry is added or removed.
+TEST(Mkinstaller, TheDepfileNamesEveryFileTheBuildReadAndEveryFolderAPatternWalked) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n"
-                           "[Files]\nRead Me.txt\nДанные/Файл $1.txt\nMain.exe\n");
+                           "[Files]\nRead Me.txt\nДанные/Файл $1.txt\nMain.exe\ndocs/*/*.txt\n");
     w.Write("Main.exe", kProgram);
     w.Write("Read Me.txt", "readme");
     w.Write("Данные/Файл $1.txt", "data");
     w.Write("n.txt", "notice");
+    w.Write("docs/a b/x.txt", "x");
+    w.Write("docs/c/y.md", "y");
     Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --kit '" KIT_DIR "' --depfile '" + w.dir +
                      "/Setup.d'");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(DepfileNames(ReadFile(w.dir + "/Setup.d")),
               (std::vector<std::string>{w.dir + "/Setup.exe", w.dir + "/package.ini", w.dir + "/n.txt", w.dir + "/Main.exe",
-                                        w.dir + "/Read Me.txt", w.dir + "/Данные/Файл $1.txt", KIT_DIR "/stub.exe",
-                                        KIT_DIR "/common-resources.res"}));
+                                        w.dir + "/Read Me.txt", w.dir + "/Данные/Файл $1.txt", w.dir + "/docs/a b/x.txt",
+                                        w.dir, w.dir + "/docs", w.dir + "/docs/a b", w.dir + "/docs/c",
+                                        KIT_DIR "/stub.exe", KIT_DIR "/common-resources.res"}));
     EXPECT_EQ(Listing(w.dir).find(".partial"), std::string::npos) << Listing(w.dir);
 }
 
@@ -594,6 +675,33 @@ std::vector<std::string> FolderEntries(const PeImage& image) {
     for (uint16_t id = IDS_FIRST_SUBFOLDER; !StringResource(image, id).empty(); ++id)
         entries.push_back(Utf8(StringResource(image, id)));
     return entries;
+}
+
+// With Source the description's own folder, "**" would see the description, the output and
+// the dependency file: none of them is packaged, so a build that writes both there is the
+// same as the one before it, and the output stays newer than the folder it changed.
+TEST(Mkinstaller, APatternNeverPackagesTheDescriptionTheOutputOrTheDepfile) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n**\n");
+    w.Write("Main.exe", kProgram);
+    w.Write("docs/a.txt", "a");
+    const std::string build = "'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --depfile '" + w.dir + "/Setup.d'";
+    std::string installers[3];
+    for (std::string& installer : installers) {
+        Result r = w.Run(build);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        installer = ReadFile(w.dir + "/Setup.exe");
+        PeImage image;
+        ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
+        // out.txt and err.txt are this test's own.
+        EXPECT_EQ(FileEntries(image), (std::vector<std::string>{"Main.exe", "docs\\a.txt", "err.txt", "out.txt"}));
+        struct stat output, folder;
+        ASSERT_EQ(stat((w.dir + "/Setup.exe").c_str(), &output), 0);
+        ASSERT_EQ(stat(w.dir.c_str(), &folder), 0);
+        EXPECT_GE(std::make_pair(output.st_mtim.tv_sec, output.st_mtim.tv_nsec),
+                  std::make_pair(folder.st_mtim.tv_sec, folder.st_mtim.tv_nsec));
+    }
+    EXPECT_TRUE(installers[0] == installers[1] && installers[1] == installers[2]) << "a build packaged its own files";
 }
 
 // A pattern's files come in the bytes' order of their paths, whatever order the folders
@@ -642,13 +750,30 @@ TEST(Mkinstaller, PatternsBringTheirFilesInByteOrderOfThePathAndBuildsStayReprod
     EXPECT_TRUE(built[0] == built[1]) << "the same tree made in another order gives other bytes";
 }
 
+// The text of the version block's string of that key, "" when there is none.
+std::string VersionString(const PeImage& image, const std::u16string& key) {
+    const ResourceEntry* block = image.Find(kVersionType, 1);
+    support::VersionNode root;
+    size_t end = 0;
+    if (!block || support::ReadVersionNode(block->bytes, 0, &root, &end) != "") return "";
+    std::vector<const support::VersionNode*> nodes = {&root};
+    while (!nodes.empty()) {
+        const support::VersionNode* node = nodes.back();
+        nodes.pop_back();
+        if (node->key == key && node->type == 1) return Utf8(node->text);
+        for (const support::VersionNode& child : node->children) nodes.push_back(&child);
+    }
+    return "";
+}
+
 // What packagers write by habit means what they meant: quotes around a value, "./" before a
 // file, backslashes in the description's own paths.
 TEST(Mkinstaller, AcceptsQuotedValuesDotSlashEntriesAndBackslashPaths) {
     Workspace w;
     w.Write("package.ini",
             "[Package]\nProductName = \"Пакет\"\nMainProgram = './Main.exe'\nSource = stage\\files\n"
-            "Notice = texts\\notice.txt\nIntro = \"\"\"В кавычках\"\" & co\"\n[Files]\n\"./Main.exe\"\n'docs/./a.txt'\n");
+            "Notice = texts\\notice.txt\nIntro = \"\"\"В кавычках\"\" & co\"\n[Version]\n"
+            "Description = \"Zenith\" by \"Acme\"\nCopyright = 'it''s ours'\n[Files]\n\"./Main.exe\"\n'docs/./a.txt'\n");
     w.Write("stage/files/Main.exe", kProgram);
     w.Write("stage/files/docs/a.txt", "a");
     w.Write("texts/notice.txt", "notice\n");
@@ -670,6 +795,9 @@ TEST(Mkinstaller, AcceptsQuotedValuesDotSlashEntriesAndBackslashPaths) {
     bool found = false;
     for (const DialogItem& item : dialog.items) found |= Utf8(item.text) == "\"В кавычках\" && co";
     EXPECT_TRUE(found);
+    // Only a value that is one quoted string loses its quotes.
+    EXPECT_EQ(VersionString(image, u"FileDescription"), "\"Zenith\" by \"Acme\"");
+    EXPECT_EQ(VersionString(image, u"LegalCopyright"), "it's ours");
 }
 
 // Rows wider than the list are wrapped when the notice is stored: at spaces, a word longer
@@ -728,6 +856,10 @@ TEST(Mkinstaller, CommandLineProblemsSayWhatIsWrongAndWhatToDo) {
          "mkinstaller: error: --set Version=6.1: write SECTION.KEY=VALUE, for example --set Version.Version=6.1\n"},
         {"a bad value given by --set", "'{ini}' --check --set Version.Version=six", 2,
          "--set Version.Version: error: Version \"six\" is not of the form 6.0 or 6.0.0.0\n"},
+        {"an empty product name given by --set", "'{ini}' --check --set Package.ProductName= --set Package.MainProgram=",
+         2,
+         "--set Package.ProductName: error: ProductName is empty; name the product\n"
+         "--set Package.MainProgram: error: MainProgram is empty; name the program the install starts\n"},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.name);
