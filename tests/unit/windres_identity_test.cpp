@@ -153,6 +153,7 @@ TEST(WindresIdentity, TextsThatNeedEscapingPaddingOrSeveralBlocksComeOutTheSame)
         {"a notice with tabs, quotes, backslashes and control characters", "Notice = n.txt\n", "", "",
          {{"n.txt", "Условия:\tпункт \"1\"\r\n\\\\server\\share\\\n\x01\x7f end\n\n"}}},
         {"an intro with quotes and a backslash", "Intro = Нажмите \"Да\", чтобы продолжить \\ ok\n", "", "", {}},
+        {"ampersands in the intro, a label", "Intro = R&D && Co: согласитесь с &условиями\n", "", "", {}},
         {"folders listed and files over several string blocks", "", "", manyFiles, many},
     };
     for (const Case& c : cases) {
