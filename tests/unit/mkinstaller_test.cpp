@@ -905,6 +905,16 @@ TEST(Mkinstaller, SetOverridesTheDescriptionAsIfItSaidSo) {
     EXPECT_EQ(FileVersion(image), (std::vector<unsigned>{6, 1, 2, 0}));
 }
 
+// A package of that product with the notice n.txt and the file Отчёт.txt on line 7, a name
+// outside ASCII without CodePage.
+void WriteNoticeAndNameOutsideAscii(const Workspace& w, const std::string& product, const std::string& notice) {
+    w.Write("package.ini", "[Package]\nProductName = " + product + "\nMainProgram = Main.exe\nNotice = n.txt\n"
+                           "[Files]\nMain.exe\nОтчёт.txt\n");
+    w.Write("Main.exe", kProgram);
+    w.Write("Отчёт.txt", "x");
+    w.Write("n.txt", notice);
+}
+
 // -Wno-NAME turns one warning off, -Werror makes those left errors, -q leaves errors alone on
 // the terminal.
 TEST(Mkinstaller, WarningsByNameWerrorAndQuiet) {
@@ -943,11 +953,7 @@ TEST(Mkinstaller, WarningsByNameWerrorAndQuiet) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Workspace w;
-        w.Write("package.ini", "[Package]\nProductName = Программа просмотра\nMainProgram = Main.exe\nNotice = n.txt\n"
-                               "[Files]\nMain.exe\nОтчёт.txt\n");
-        w.Write("Main.exe", kProgram);
-        w.Write("Отчёт.txt", "x");
-        w.Write("n.txt", c.notice);
+        WriteNoticeAndNameOutsideAscii(w, "Программа просмотра", c.notice);
         Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' " + c.options);
         EXPECT_EQ(r.exitCode, c.exitCode);
         const std::string errors = Expand(c.errors, w.dir);
@@ -1128,11 +1134,7 @@ TEST(Mkinstaller, JsonSummaryOfAFailedRunHoldsItsErrorsAndWarnings) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Workspace w;
-        w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n[Files]\n"
-                               "Main.exe\nОтчёт.txt\n");
-        w.Write("Main.exe", kProgram);
-        w.Write("Отчёт.txt", "x");
-        w.Write("n.txt", c.exitCode == 1 ? "a\n" : "a ☃\n");
+        WriteNoticeAndNameOutsideAscii(w, "P", c.exitCode == 1 ? "a\n" : "a ☃\n");
         Result r = w.Run("'" + w.dir + "/package.ini' " + Expand(c.arguments, w.dir) +
                          (c.arguments.find("--json") == std::string::npos ? " --json" : ""));
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
