@@ -73,6 +73,36 @@ bool ToCodePage(const std::string& utf8, unsigned codePage, std::string* out) {
     return true;
 }
 
+bool SplitsIntoAscii(unsigned codePage, char32_t* character, std::string* bytes) {
+    iconv_t cd = iconv_open(IconvName(codePage).c_str(), "UTF-32LE");
+    if (cd == (iconv_t)-1) return false;
+    bool found = false;
+    for (char32_t c = 0x80; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c < 0xE000) continue;
+        const unsigned char in[4] = {(unsigned char)c, (unsigned char)(c >> 8), 0, 0};
+        char out[16];
+        char* inAt = (char*)in;
+        char* outAt = out;
+        size_t inLeft = sizeof in, outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &inAt, &inLeft, &outAt, &outLeft) == (size_t)-1) continue;
+        const std::string stored(out, sizeof out - outLeft);
+        bool ascii = false, backslash = false;
+        for (size_t i = 1; i < stored.size(); ++i) {
+            ascii |= (unsigned char)stored[i] < 0x80;
+            backslash |= stored[i] == '\\';
+        }
+        if (ascii && (!found || backslash)) {
+            found = true;
+            *character = c;
+            *bytes = stored;
+            if (backslash) break;
+        }
+    }
+    iconv_close(cd);
+    return found;
+}
+
 std::string UpperCase(const std::string& utf8) {
     // towupper knows the letters beyond ASCII only under a UTF-8 locale.
     static locale_t utf8Locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", (locale_t)0);

@@ -7,6 +7,14 @@
 // True when the code page is one this machine can convert to.
 bool CodePageKnown(unsigned codePage);
 
+// A character that the code page stores in several bytes, one of which after the first is
+// an ASCII byte (0x5C, "\\", if there is such a character), with its bytes; false when every
+// byte of every character it stores in several is beyond ASCII, as in UTF-8 or any
+// single-byte code page. The installer reads names byte by byte, and would take such a byte
+// for the ASCII character: the lead and trail bytes of the double-byte code pages (932, 936,
+// 949, 950, ...).
+bool SplitsIntoAscii(unsigned codePage, char32_t* character, std::string* bytes);
+
 // Converts UTF-8 text into the code page; false when a character has no place in it.
 bool ToCodePage(const std::string& utf8, unsigned codePage, std::string* out);
 

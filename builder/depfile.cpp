@@ -17,10 +17,13 @@
 
 namespace {
 
+// A folder's name without a trailing slash, as build systems spell folders.
 std::string Absolute(const std::string& path) {
     std::error_code ignored;
     const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-    return absolute.empty() ? path : absolute.lexically_normal().string();
+    std::string normal = absolute.empty() ? path : absolute.lexically_normal().string();
+    if (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+    return normal;
 }
 
 // A blank ends a name unless escaped, and so do the backslashes right before it; '$' is
@@ -49,6 +52,7 @@ std::vector<std::string> PackageInputs(const Kit& kit, const Package& p) {
     if (!p.noticePath.empty()) inputs.push_back(Absolute(p.noticePath));
     for (const PackageFile& f : p.files)
         if (!f.source.empty()) inputs.push_back(Absolute(f.source));
+    for (const std::string& folder : p.walkedFolders) inputs.push_back(Absolute(folder));
     inputs.push_back(Absolute(kit.dir + "/stub.exe"));
     inputs.push_back(Absolute(kit.dir + "/common-resources.res"));
     return inputs;
@@ -69,8 +73,10 @@ std::string WriteDepfile(const std::string& path, const std::string& target, con
     const std::string text = DepfileText(Absolute(target), inputs);
     if (text.empty()) return "cannot write " + path + ": a file name holds a line break";
     // A name of its own beside the file, so builds writing one dependency file at once never
-    // share a temporary, and a signal removes it.
-    std::string partial = path + ".XXXXXX";
+    // share a temporary, and a signal removes it; a dot name, which no wildcard of a pattern
+    // over the same folder matches.
+    const size_t slash = path.find_last_of('/');
+    std::string partial = (slash == std::string::npos ? "." + path : path.substr(0, slash + 1) + "." + path.substr(slash + 1)) + ".XXXXXX";
     int fd, slot;
     {
         SignalsHeld held;

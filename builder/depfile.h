@@ -9,14 +9,16 @@
 #include "package.h"
 
 // The files a package's build reads, as absolute paths: the description, the notice, every
-// payload in order, the kit's stub and shared resources.
+// payload in order, the folders its patterns walked (whose times change when an entry is
+// added or removed, so a pattern that would match differently reruns the build), the kit's
+// stub and shared resources.
 std::vector<std::string> PackageInputs(const Kit& kit, const Package& p);
 
 // "target: input ..." with each name escaped as make and Ninja read it. Empty when a name
 // holds a line break, which no dependency file can say.
 std::string DepfileText(const std::string& target, const std::vector<std::string>& inputs);
 
-// Writes the dependency file under a temporary name beside path and renames it over path,
+// Writes the dependency file under a temporary dot name beside path and renames it over path,
 // flushed to disk first (ReplaceDurably). Empty on success.
 std::string WriteDepfile(const std::string& path, const std::string& target, const std::vector<std::string>& inputs);
 

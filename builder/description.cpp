@@ -22,12 +22,25 @@ std::string Trim(const std::string& s) {
     return s.substr(begin, end - begin + 1);
 }
 
-// A value in one pair of matching quotes means the text between them: a quote would
-// otherwise silently become part of a name. Doubled quotes keep one pair.
+// A value that is one quoted string as a whole ("..." or '...', each quote of its kind
+// inside it doubled) means the text between its quotes, a doubled quote standing for one: a
+// quote would otherwise silently become part of a name. Any other value, quotes and all, is
+// what it says: "Zenith" by "Acme" is those 17 characters.
 std::string Unquote(const std::string& value) {
-    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
-        return value.substr(1, value.size() - 2);
-    return value;
+    const char quote = value.empty() ? 0 : value[0];
+    if (value.size() < 2 || (quote != '"' && quote != '\'') || value.back() != quote) return value;
+    std::string text;
+    for (size_t i = 1; i + 1 < value.size(); ++i) {
+        if (value[i] != quote) {
+            text += value[i];
+        } else if (i + 2 < value.size() && value[i + 1] == quote) {
+            text += quote;
+            ++i;
+        } else {
+            return value;
+        }
+    }
+    return text;
 }
 
 const std::vector<std::string>* KeysOf(const std::string& section) {
@@ -63,8 +76,8 @@ bool CheckText(Reader& r, const std::string& file, int line, const std::string& 
 void Error(Reader& r, const KeyLine& key, const std::string& text) {
     r.Error(key.origin.empty() ? r.path : key.origin, key.line, text);
 }
-void Warning(Reader& r, const KeyLine& key, const std::string& text) {
-    r.Warning(key.origin.empty() ? r.path : key.origin, key.line, text);
+void Warning(Reader& r, const char* name, const KeyLine& key, const std::string& text) {
+    r.Warning(name, key.origin.empty() ? r.path : key.origin, key.line, text);
 }
 
 std::string NormaliseEntry(std::string value) {

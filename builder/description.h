@@ -37,16 +37,17 @@ struct Reader {
     void Error(const std::string& file, int line, const std::string& text) {
         out->push_back({file, line, true, text});
     }
-    void Warning(const std::string& file, int line, const std::string& text) {
-        out->push_back({file, line, false, text});
+    // name is the warning's (warnings.h).
+    void Warning(const char* name, const std::string& file, int line, const std::string& text) {
+        out->push_back({file, line, false, text, 0, name});
     }
     void Error(int line, const std::string& text) { Error(path, line, text); }
-    void Warning(int line, const std::string& text) { Warning(path, line, text); }
+    void Warning(const char* name, int line, const std::string& text) { Warning(name, path, line, text); }
 };
 
 // A problem of a key, where the key was given.
 void Error(Reader& r, const KeyLine& key, const std::string& text);
-void Warning(Reader& r, const KeyLine& key, const std::string& text);
+void Warning(Reader& r, const char* name, const KeyLine& key, const std::string& text);
 
 // Read: the lines of the description, sorted into keys and lists; then the --set options.
 // Section and key names are stored in lower case, values unquoted.

@@ -11,7 +11,9 @@
 #include "codepage.h"
 #include "file_patterns.h"
 #include "package_format.h"
+#include "program_image.h"
 #include "rules.h"
+#include "warnings.h"
 #include "windows_names.h"
 
 namespace {
@@ -39,7 +41,9 @@ struct FileList {
 // The files in install order: each line's file, or a pattern's matches in their fixed order.
 // A file that a line of its own lists stays where that line puts it, and one that several
 // patterns match where the first does.
-std::vector<Candidate> ListCandidates(Reader& r, const Description& d, const std::string& source, bool sourceOk) {
+std::vector<Candidate> ListCandidates(Reader& r, const Description& d, const std::string& source, bool sourceOk,
+                                      const std::vector<std::string>& never) {
+    std::vector<std::string>& walked = r.package->walkedFolders;
     std::map<std::string, int> listed;  // the entries of lines of their own, by first line
     std::set<std::string> placed;
     for (const auto& [value, line] : d.fileLines) {
@@ -70,16 +74,24 @@ std::vector<Candidate> ListCandidates(Reader& r, const Description& d, const std
         if (!sourceOk) continue;
         std::string relative = entry;
         std::replace(relative.begin(), relative.end(), '\\', '/');
-        std::vector<std::string> matches;
-        const std::string walk = ExpandPattern(source, relative, &matches);
-        if (!walk.empty()) r.Error(line, "the pattern " + Quote(value) + ": " + walk);
-        if (matches.empty()) {
-            if (walk.empty())
-                r.Error(line, "the pattern " + Quote(value) + " matches no file in " + source +
-                                  "; fix the pattern or remove the line");
+        PatternWalk walk;
+        ExpandPattern(source, relative, never, &walk);
+        for (const std::string& folder : walk.folders)
+            if (std::find(walked.begin(), walked.end(), folder) == walked.end()) walked.push_back(folder);
+        const std::string pattern = "the pattern " + Quote(value);
+        if (!walk.problem.empty()) r.Error(line, pattern + ": " + walk.problem);
+        for (const std::string& link : walk.dangling)
+            r.Error(line, pattern + " matches " + link + ", a symbolic link that leads to nothing; remove or mend it");
+        for (const auto& [link, target] : walk.outside)
+            r.Warning(kLinkOutsideSource, line,
+                      pattern + " follows " + link + ", a symbolic link out of Source, to " + target +
+                          ", and packages what it leads to; list such a file on a line of its own, or remove the link");
+        if (walk.matches.empty()) {
+            if (walk.problem.empty() && walk.dangling.empty())
+                r.Error(line, pattern + " matches no file in " + source + "; fix the pattern or remove the line");
             continue;
         }
-        for (const std::string& match : matches) {
+        for (const std::string& match : walk.matches) {
             std::string matched = match;
             std::replace(matched.begin(), matched.end(), '/', '\\');
             if (listed.count(matched) || !placed.insert(matched).second) continue;
@@ -89,9 +101,10 @@ std::vector<Candidate> ListCandidates(Reader& r, const Description& d, const std
     return candidates;
 }
 
-FileList CheckFiles(Reader& r, const Description& d, const std::string& source, bool sourceOk) {
+FileList CheckFiles(Reader& r, const Description& d, const std::string& source, bool sourceOk,
+                    const std::vector<std::string>& never) {
     FileList list;
-    list.candidates = ListCandidates(r, d, source, sourceOk);
+    list.candidates = ListCandidates(r, d, source, sourceOk, never);
     // Names Windows accepts, one payload each, readable sources.
     std::map<std::string, std::string> byPayload;
     for (const Candidate& c : list.candidates) {
@@ -160,15 +173,21 @@ FileList CheckFiles(Reader& r, const Description& d, const std::string& source, 
     return list;
 }
 
-// Returns the line of each folder in creation order.
-std::vector<int> CheckFolders(Reader& r, const Description& d) {
+// Where a folder of the package comes from: its [Folders] line, or the first file in it.
+struct FolderOrigin {
+    int line = 0;
+    std::string file;  // the file's entry for a derived folder, "" for a listed one
+};
+
+// Returns where each folder comes from, in creation order.
+std::vector<FolderOrigin> CheckFolders(Reader& r, const Description& d) {
     // Folders: listed parents first, or derived from the files in their order.
     std::set<std::string> folderSet;
-    std::vector<int> folderLine;
-    auto addFolder = [&](const std::string& folder, int line) {
+    std::vector<FolderOrigin> folderLine;
+    auto addFolder = [&](const std::string& folder, int line, const std::string& file = "") {
         folderSet.insert(UpperCase(folder));
         r.package->folders.push_back(folder);
-        folderLine.push_back(line);
+        folderLine.push_back({line, file});
     };
     for (const auto& [value, line] : d.folderLines) {
         std::string folder = NormaliseEntry(value);
@@ -199,17 +218,73 @@ std::vector<int> CheckFolders(Reader& r, const Description& d) {
         }
         for (size_t at = 0; (at = file.entry.find('\\', at)) != std::string::npos && at <= slash; ++at) {
             std::string parent = file.entry.substr(0, at);
-            if (!folderSet.count(UpperCase(parent))) addFolder(parent, file.line);
+            if (!folderSet.count(UpperCase(parent))) addFolder(parent, file.line, file.entry);
         }
     }
     return folderLine;
 }
 
-void CheckLimits(Reader& r, const FileList& files, const std::vector<int>& folderLine) {
+// Names the installer makes that Windows takes for one: a file and a folder that differ only
+// in letter case, or not at all (the folder is made first, and the file cannot be written),
+// and a name that could be the 8.3 short name of another in its folder (on a disk that makes
+// short names, the reinstall writes one over the other). Said at the later line, or at the
+// short-looking name's, and the other name named.
+void CheckNamesWindowsTakesForOne(Reader& r, const std::vector<FolderOrigin>& folders) {
+    struct Made {
+        std::string entry, label;
+        int line;
+    };
+    std::vector<Made> made;
+    for (size_t i = 0; i < r.package->folders.size(); ++i) {
+        const std::string& folder = r.package->folders[i];
+        made.push_back({folder, folders[i].file.empty() ? "folder " + Quote(folder)
+                                                        : "the folder " + Quote(folder) + " of file " + Quote(folders[i].file),
+                        folders[i].line});
+    }
+    const size_t fileCount = r.package->files.size();
+    for (const PackageFile& f : r.package->files)
+        made.push_back({f.entry, "file " + Quote(f.entry) + (f.pattern.empty() ? "" : " (matched by " + Quote(f.pattern) + ")"),
+                        f.line});
+    std::map<std::string, size_t> folderByCase;
+    for (size_t i = 0; i < made.size() - fileCount; ++i) folderByCase.emplace(UpperCase(made[i].entry), i);
+    // "LABEL VERB OTHER on line N, WHY".
+    auto say = [&](const Made& at, const char* verb, const Made& other, const std::string& why) {
+        r.Error(at.line, at.label + " " + verb + " " + other.label + " on line " + std::to_string(other.line) + why);
+    };
+    for (size_t i = made.size() - fileCount; i < made.size(); ++i) {
+        const auto folder = folderByCase.find(UpperCase(made[i].entry));
+        if (folder == folderByCase.end()) continue;
+        const Made& a = made[folder->second].line > made[i].line ? made[folder->second] : made[i];
+        const Made& b = &a == &made[i] ? made[folder->second] : made[i];
+        if (a.entry == b.entry) say(a, "has the name of", b, ": a file and a folder cannot share one; rename one");
+        else say(a, "is", b, " to Windows, which ignores letter case in names; rename one");
+    }
+    // The short names each long name could get, by its folder's name in any case; then each
+    // name shaped like a short name looked up among them.
+    auto folderOf = [](const std::string& entry) {
+        const size_t slash = entry.find_last_of('\\');
+        return slash == std::string::npos ? std::string() : UpperCase(entry.substr(0, slash));
+    };
+    auto nameOf = [](const std::string& entry) { return entry.substr(entry.find_last_of('\\') + 1); };
+    std::map<std::pair<std::string, ShortName>, size_t> shortNames;
+    for (size_t i = 0; i < made.size(); ++i)
+        for (const ShortName& possible : ShortNamesOf(nameOf(made[i].entry)))
+            shortNames.emplace(std::make_pair(folderOf(made[i].entry), possible), i);
+    for (const Made& m : made) {
+        ShortName shape;
+        if (!ShortNameShape(nameOf(m.entry), &shape)) continue;
+        const auto longOne = shortNames.find({folderOf(m.entry), shape});
+        if (longOne != shortNames.end())
+            say(m, "could be the 8.3 short name Windows gives", made[longOne->second],
+                ": where a disk keeps short names the two are one, and one is written over the other; rename it");
+    }
+}
+
+void CheckLimits(Reader& r, const FileList& files, const std::vector<FolderOrigin>& folderLine) {
     // The id after each list's last entry must stay absent: a thousandth subfolder would make
     // the first file entry read as a folder.
     if (r.package->folders.size() > SETUP_MAX_SUBFOLDERS)
-        r.Error(folderLine[SETUP_MAX_SUBFOLDERS], "this is folder " + std::to_string(SETUP_MAX_SUBFOLDERS + 1) +
+        r.Error(folderLine[SETUP_MAX_SUBFOLDERS].line, "this is folder " + std::to_string(SETUP_MAX_SUBFOLDERS + 1) +
                                                             "; a package holds at most " +
                                                             std::to_string(SETUP_MAX_SUBFOLDERS));
     if (files.candidates.size() > SETUP_MAX_FILES) {
@@ -235,6 +310,11 @@ void PlaceMainProgram(Reader& r, const std::string& mainProgram, const KeyLine& 
                                Quote(main->pattern) + " on line " + std::to_string(main->line) +
                                "; list it on a line of its own");
     } else {
+        // Every install ends by starting it: a file Windows cannot start fails each one. Still
+        // placed, so the package stays what it was for a tool that skips the checks.
+        const std::string problem = ProgramImageProblem(main->source);
+        if (!problem.empty())
+            Error(r, mainLine, "MainProgram " + Quote(mainProgram) + " " + problem + "; name the program the install starts");
         // It is named as the file list spells it, which is how it lands on disk.
         r.package->mainProgram = main->entry;
         std::rotate(r.package->files.begin(), main, main + 1);
@@ -242,8 +322,10 @@ void PlaceMainProgram(Reader& r, const std::string& mainProgram, const KeyLine& 
 }
 
 // The installer reads every name through the system's ANSI code page: a name outside ASCII
-// is found only where that code page is the package's. Once per package, at the first.
-void WarnOfNamesOutsideAscii(Reader& r, const std::vector<int>& folderLine, const Description& d) {
+// is found only where that code page is the package's. A package that gives CodePage has
+// chosen its systems; one that leaves it to the default is warned, once, at the first.
+void WarnOfNamesOutsideAscii(Reader& r, const std::vector<FolderOrigin>& folderLine, const Description& d) {
+    if (d.keys.count("package") && d.keys.at("package").count("codepage")) return;
     auto ascii = [](const std::string& name) {
         return std::all_of(name.begin(), name.end(), [](char c) { return (unsigned char)c < 0x80; });
     };
@@ -254,9 +336,10 @@ void WarnOfNamesOutsideAscii(Reader& r, const std::vector<int>& folderLine, cons
     };
     for (const PackageFile& f : r.package->files) consider("file", f.entry, f.line);
     if (d.haveFolders)
-        for (size_t i = 0; i < r.package->folders.size(); ++i) consider("folder", r.package->folders[i], folderLine[i]);
+        for (size_t i = 0; i < r.package->folders.size(); ++i)
+            consider("folder", r.package->folders[i], folderLine[i].line);
     if (firstLine == 0) return;
-    r.Warning(firstLine, first + " is the package's first name outside ASCII: the installer finds such names only "
+    r.Warning(kNamesOutsideAscii, firstLine, first + " is the package's first name outside ASCII: the installer finds such names only "
                          "on systems whose ANSI code page is " + std::to_string(r.package->codePage) +
                          "; use ASCII names for a package that installs anywhere");
 }
@@ -264,9 +347,10 @@ void WarnOfNamesOutsideAscii(Reader& r, const std::vector<int>& folderLine, cons
 }  // namespace
 
 void ReadFileList(Reader& r, const Description& d, const std::string& source, bool sourceOk,
-                  const std::string& mainProgram, const KeyLine& mainLine) {
-    const FileList files = CheckFiles(r, d, source, sourceOk);
-    const std::vector<int> folderLine = CheckFolders(r, d);
+                  const std::string& mainProgram, const KeyLine& mainLine, const std::vector<std::string>& never) {
+    const FileList files = CheckFiles(r, d, source, sourceOk, never);
+    const std::vector<FolderOrigin> folderLine = CheckFolders(r, d);
+    CheckNamesWindowsTakesForOne(r, folderLine);
     CheckLimits(r, files, folderLine);
     PlaceMainProgram(r, mainProgram, mainLine, files);
     WarnOfNamesOutsideAscii(r, folderLine, d);

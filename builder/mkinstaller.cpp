@@ -1,4 +1,5 @@
 // mkinstaller: turns a package description into a Setup.exe, refusing packages the installer would get wrong.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -87,16 +88,18 @@ int Build(const Options& o, const Kit& kit, const Package& p, const Signer& sign
     if (!lock.held) return Fail("cannot lock " + partial.folder + " to publish " + o.output + ": " + std::strerror(lock.error));
     problem = partial.Publish(o.output);
     if (!problem.empty()) return Fail(problem);
+    // The output's folder, which a pattern may walk, changed with the rename (and with the
+    // dependency file's): the output newer than it, so a build system does not rebuild again.
+    if (!o.depfile.empty()) utimensat(AT_FDCWD, o.output.c_str(), nullptr, 0);
     built->size = (long long)info.st_size;
     built->digest = digest;
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    RemoveTemporariesOnSignal();
-    Options o;
+// Every step, in order. Exit code; the summary is printed on success, and what a failed run
+// has for --json is in package and built.
+int Run(int argc, char** argv, Options* options, Package* package, Built* built) {
+    Options& o = *options;
     if (const std::optional<int> exitCode = ParseOptions(argc, argv, &o)) return *exitCode;
 
     Signer signer;
@@ -106,19 +109,32 @@ int main(int argc, char** argv) {
     std::string greeting;
     if (int code = FindTheKit(o, &kit, &greeting)) return code;
 
-    Package package;
-    std::vector<Diagnostic> diagnostics, warnings;
-    ReadPackage(o.description, greeting, &package, &diagnostics, o.sets);
-    if (!o.check) CheckOutputIsNoInput(o.output, package, &diagnostics);
+    std::vector<Diagnostic> diagnostics;
+    std::vector<std::string> written;
+    if (!o.check) written.push_back(o.output);
+    if (!o.depfile.empty()) written.push_back(o.depfile);
+    ReadPackage(o.description, greeting, package, &diagnostics, o.sets, written);
+    if (!o.check) CheckOutputIsNoInput(o.output, *package, &diagnostics);
 
-    const bool valid = ReportDiagnostics(o, package.descriptionPath, &diagnostics, &warnings);
+    const bool valid = ReportDiagnostics(o, package->descriptionPath, &diagnostics);
     if (!valid) return 2;
     if (signingCode) return signingCode;
 
-    Built built;
     if (!o.check)
-        if (int code = Build(o, kit, package, signer, &built)) return code;
+        if (int code = Build(o, kit, *package, signer, built)) return code;
 
-    Report(o, package, warnings, built.size, built.digest);
+    Report(o, *package, !o.check, built->size, built->digest);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RemoveTemporariesOnSignal();
+    Options o;
+    Package package;
+    Built built;
+    const int code = Run(argc, argv, &o, &package, &built);
+    if (code != 0 && o.json) Report(o, package, false, 0, "");
+    return code;
 }

@@ -8,6 +8,7 @@
 #include "command_words.h"
 #include "description.h"
 #include "report.h"
+#include "warnings.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ const char kUsage[] =
     "  --check                  check the package (and the signing options) and write nothing\n"
     "  --set SECTION.KEY=VALUE  use VALUE for that key of the description (repeatable)\n"
     "  -Werror                  treat warnings as errors\n"
+    "  -Wno-NAME                turn off the warning NAME (repeatable; names in the manual page)\n"
     "  -q, --quiet              print errors only\n"
     "  --json                   print the summary as one JSON object\n"
     "  --sign-pkcs12 FILE       sign the installer with this PKCS#12 file (osslsigncode)\n"
@@ -42,14 +44,27 @@ const char kUsage[] =
     "Exit codes: 0 built, 1 the build failed, 2 the package is invalid or the usage is wrong.\n";
 
 int Usage(const std::string& problem) {
-    std::fprintf(stderr, "mkinstaller: error: %s\n%s", problem.c_str(), kUsage);
+    PrintError(problem);
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+// "-Wno-NAME" turns off the warning NAME; empty, or what is wrong with the name.
+std::string TurnOffWarning(const std::string& option, Options* o) {
+    const std::string name = option.substr(5);
+    for (const std::string& known : WarningNames())
+        if (known == name) return o->offWarnings.insert(name), "";
+    std::string names;
+    for (const std::string& known : WarningNames()) names += (names.empty() ? "" : ", ") + known;
+    return option + ": there is no warning \"" + name + "\"; the warnings are " + names;
 }
 
 }  // namespace
 
 std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
     Options& o = *options;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--json") o.json = true;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string* into) {
@@ -60,14 +75,19 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
         std::string set, command;
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            o.json = false;
             return 0;
         } else if (a == "--version") {
             std::puts(kVersion);
+            o.json = false;
             return 0;
         } else if (a == "--check") {
             o.check = true;
         } else if (a == "-Werror") {
             o.werror = true;
+        } else if (a.rfind("-Wno-", 0) == 0) {
+            const std::string problem = TurnOffWarning(a, &o);
+            if (!problem.empty()) return Usage(problem);
         } else if (a == "-q" || a == "--quiet") {
             o.quiet = true;
         } else if (a == "--json") {

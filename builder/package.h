@@ -9,13 +9,14 @@
 #include "package_format.h"
 
 // A problem and where it is: line 0 is the whole file (or a --set option), column 0 the
-// whole line.
+// whole line. A warning has a name (warnings.h); an error has none.
 struct Diagnostic {
     std::string file;
     int line = 0;
     bool error = true;
     std::string text;
     int column = 0;
+    std::string name{};
 };
 
 // A key of the description given on the command line (--set SECTION.KEY=VALUE), read as if
@@ -46,6 +47,8 @@ struct Package {
     std::vector<std::string> folders;  // in creation order, with backslashes
     std::vector<PackageFile> files;    // the main program first
     uint64_t payloadBytes = 0;
+    // Every folder a pattern looked in: what it matches changes only when one of them does.
+    std::vector<std::string> walkedFolders;
     // What the application manifest asks of Windows: the execution level as the manifest
     // spells it, and whether the dialogs use the common controls 6 (visual styles).
     std::string executionLevel = "requireAdministrator";
@@ -60,8 +63,10 @@ bool ReadWhole(const std::string& path, std::string* bytes);
 // Reads and checks the description; every problem found becomes a diagnostic. The package
 // is usable only when no diagnostic is an error.
 // greetingFormat is the welcome dialog's greeting with %s for the product name ("" to skip
-// checking it).
+// checking it). written are the files the build writes (the output, the dependency file): no
+// pattern brings them, nor the description.
 void ReadPackage(const std::string& path, const std::string& greetingFormat, Package* package,
-                 std::vector<Diagnostic>* diagnostics, const std::vector<Override>& overrides = {});
+                 std::vector<Diagnostic>* diagnostics, const std::vector<Override>& overrides = {},
+                 const std::vector<std::string>& written = {});
 
 #endif

@@ -7,6 +7,7 @@
 #include "codepage.h"
 #include "ids.h"
 #include "package_format.h"
+#include "text.h"
 
 namespace {
 
@@ -118,8 +119,16 @@ VersionNode Container(const std::string& key, uint16_t type) {
     return node;
 }
 
+// Text as a label shows it as typed: each "&" doubled (CopyForLabel).
+std::string ForLabel(const std::string& text) {
+    std::string shown(2 * text.size() + 1, '\0');
+    CopyForLabel(&shown[0], unsigned(shown.size()), text.c_str());
+    shown.resize(TextLength(shown.c_str()));
+    return shown;
+}
+
 // The welcome dialog: the greeting, which the stub fills in with the product name, the
-// package's intro line, the notice list and the two answers.
+// package's intro line (a label), the notice list and the two answers.
 DialogTemplate WelcomeDialog(const std::string& intro) {
     DialogTemplate d;
     d.style = SETUP_DIALOG_STYLE;
@@ -134,7 +143,7 @@ DialogTemplate WelcomeDialog(const std::string& intro) {
     add("Да", IDOK, "BUTTON", SETUP_BUTTON, 32, 124, 50, 14);
     add("Нет", IDCANCEL, "BUTTON", SETUP_BUTTON, 107, 124, 50, 14);
     add("Привет!", IDC_WELCOME_TEXT, "STATIC", SS_LEFT, 8, 5, SETUP_GREETING_WIDTH, SETUP_GREETING_HEIGHT);
-    add(intro, kNoId, "STATIC", SS_CENTER, 8, 20, SETUP_INTRO_WIDTH, SETUP_INTRO_HEIGHT);
+    add(ForLabel(intro), kNoId, "STATIC", SS_CENTER, 8, 20, SETUP_INTRO_WIDTH, SETUP_INTRO_HEIGHT);
     add("", IDC_NOTICE_LIST, "LISTBOX",
         WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT | LBS_EXTENDEDSEL, 8,
         42, SETUP_NOTICE_WIDTH, SETUP_NOTICE_HEIGHT);

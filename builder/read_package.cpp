@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "file_list.h"
 #include "package_format.h"
 #include "text_files.h"
+#include "warnings.h"
 #include "windows_names.h"
 
 namespace {
@@ -34,24 +36,27 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-// The welcome dialog's centred line. Given, it must show whole; derived from the product
-// name, a cut one only warns, as the greeting does.
+// The welcome dialog's centred line. Given, it must fit its lines in average characters;
+// derived from the product name, it only warns where the dialog font's widths cut it, as the
+// greeting does.
 void CheckIntro(Reader& r, const KeyLine& at, bool given) {
     const std::string& intro = r.package->intro;
-    if (given) {
-        const std::string problem = CodePageProblem(intro, r.package->codePage);
-        if (!problem.empty()) {
-            Error(r, at, "Intro " + Quote(intro) + " " + problem);
-            return;
-        }
+    const std::string lines = std::to_string(SETUP_INTRO_HEIGHT / SETUP_DIALOG_UNITS_PER_LINE) + " lines";
+    if (!given) {
+        if (!ShownWhole(intro, SETUP_INTRO_WIDTH, SETUP_INTRO_HEIGHT))
+            Warning(r, kIntroCut, at, "the default Intro " + Quote(intro) + " is wider than its " + lines +
+                                          " in the welcome dialog's font and is shown cut; set Intro");
+        return;
     }
-    if (FitsStatic(intro, SETUP_INTRO_WIDTH, SETUP_INTRO_HEIGHT)) return;
-    const std::string text = std::string(given ? "Intro" : "the default Intro " + Quote(intro)) +
-                             " is longer than its " + std::to_string(SETUP_INTRO_HEIGHT / SETUP_DIALOG_UNITS_PER_LINE) +
-                             " lines of " + std::to_string(SETUP_INTRO_WIDTH / SETUP_DIALOG_UNITS_PER_CHAR) +
-                             " average characters in the welcome dialog";
-    if (given) Error(r, at, text + "; shorten it");
-    else Warning(r, at, text + " and is shown cut; set Intro");
+    const std::string problem = CodePageProblem(intro, r.package->codePage);
+    if (!problem.empty()) {
+        Error(r, at, "Intro " + Quote(intro) + " " + problem);
+        return;
+    }
+    if (!FitsStatic(intro, SETUP_INTRO_WIDTH, SETUP_INTRO_HEIGHT))
+        Error(r, at, "Intro is longer than its " + lines + " of " +
+                         std::to_string(SETUP_INTRO_WIDTH / SETUP_DIALOG_UNITS_PER_CHAR) +
+                         " average characters in the welcome dialog; shorten it");
 }
 
 void ParseVersion(Reader& r, const KeyLine& key) {
@@ -73,6 +78,29 @@ void ParseVersion(Reader& r, const KeyLine& key) {
     r.package->version = key.value;
 }
 
+// The ANSI kit's installer walks names byte by byte: in a double-byte code page a
+// character's second byte can be "\\" (the last byte of 表 in code page 932), which would
+// put files outside the product's folder and make other payload names than the builder's.
+// True when the code page was refused.
+bool RefuseDoubleByte(Reader& r, const KeyLine& cp) {
+    char32_t character = 0;
+    std::string bytes;
+    if (!SplitsIntoAscii((unsigned)std::stoul(cp.value), &character, &bytes)) return false;
+    std::string hex;
+    for (unsigned char b : bytes) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "%s0x%02X", hex.empty() ? "" : " ", b);
+        hex += byte;
+    }
+    const char ascii = bytes.back();
+    Error(r, cp, "CodePage " + cp.value + " is a double-byte code page: it stores " + DescribeCharacter(character) +
+                     " as " + hex + ", and the installer, which reads names byte by byte, would take " +
+                     hex.substr(hex.size() - 4) + " for \"" + std::string(1, ascii) +
+                     "\"; such a code page needs the Unicode kit, which this mkinstaller does not have; use a "
+                     "single-byte code page");
+    return true;
+}
+
 void CheckCodePage(Reader& r, Description& d) {
     auto& pkg = d.keys["package"];
     if (!pkg.count("codepage")) return;
@@ -83,7 +111,7 @@ void CheckCodePage(Reader& r, Description& d) {
         Error(r, cp, "CodePage \"" + cp.value + "\" must be the code page's number, such as 1251");
     else if (!CodePageKnown((unsigned)std::stoul(cp.value)))
         Error(r, cp, "CodePage " + cp.value + " is not a code page this machine can convert to");
-    else
+    else if (!RefuseDoubleByte(r, cp))
         r.package->codePage = (unsigned)std::stoul(cp.value);
 }
 
@@ -127,8 +155,10 @@ void CheckNames(Reader& r, Description& d, const std::string& greetingFormat, st
                 KeyLine* mainLine) {
     auto& pkg = d.keys["package"];
     *mainLine = {"", d.headerLine, ""};
-    if (!pkg.count("productname") || pkg["productname"].value.empty()) {
+    if (!pkg.count("productname")) {
         r.Error(d.headerLine, "ProductName is missing");
+    } else if (pkg["productname"].value.empty()) {
+        Error(r, pkg["productname"], "ProductName is empty; name the product");
     } else {
         const KeyLine& at = pkg["productname"];
         r.package->productName = at.value;
@@ -139,13 +169,14 @@ void CheckNames(Reader& r, Description& d, const std::string& greetingFormat, st
         std::string greeting = greetingFormat;
         size_t slot = greeting.find("%s");
         if (slot != std::string::npos) greeting.replace(slot, 2, r.package->productName);
-        if (!greetingFormat.empty() && !FitsStatic(greeting, SETUP_GREETING_WIDTH, SETUP_GREETING_HEIGHT))
-            Warning(r, at, "the greeting " + Quote(greeting) + " is longer than its line in the welcome dialog (" +
-                               std::to_string(SETUP_GREETING_WIDTH / SETUP_DIALOG_UNITS_PER_CHAR) +
-                               " average characters) and is shown cut");
+        if (!greetingFormat.empty() && !ShownWhole(greeting, SETUP_GREETING_WIDTH, SETUP_GREETING_HEIGHT))
+            Warning(r, kGreetingCut, at, "the greeting " + Quote(greeting) +
+                                             " is wider than its line in the welcome dialog's font and is shown cut");
     }
-    if (!pkg.count("mainprogram") || pkg["mainprogram"].value.empty()) {
+    if (!pkg.count("mainprogram")) {
         r.Error(d.headerLine, "MainProgram is missing");
+    } else if (pkg["mainprogram"].value.empty()) {
+        Error(r, pkg["mainprogram"], "MainProgram is empty; name the program the install starts");
     } else {
         *mainLine = pkg["mainprogram"];
         *mainProgram = NormaliseEntry(mainLine->value);
@@ -195,7 +226,7 @@ void CheckNotice(Reader& r, Description& d, const std::string& base) {
     }
     std::vector<NoticeNote> notes;
     r.package->notice = StoreNotice(text, r.package->codePage, &notes);
-    for (const NoticeNote& n : notes) r.out->push_back({noticePath, n.at.line, n.error, n.text, n.at.column});
+    for (const NoticeNote& n : notes) r.out->push_back({noticePath, n.at.line, true, n.text, n.at.column});
 }
 
 // Where the files are; false, with one error, when that is no folder.
@@ -227,7 +258,8 @@ bool ReadWhole(const std::string& path, std::string* bytes) {
 }
 
 void ReadPackage(const std::string& path, const std::string& greetingFormat, Package* package,
-                 std::vector<Diagnostic>* diagnostics, const std::vector<Override>& overrides) {
+                 std::vector<Diagnostic>* diagnostics, const std::vector<Override>& overrides,
+                 const std::vector<std::string>& written) {
     Reader r{package, diagnostics, path};
     package->descriptionPath = path;
     std::string text;
@@ -267,5 +299,7 @@ void ReadPackage(const std::string& path, const std::string& greetingFormat, Pac
     CheckNotice(r, d, base);
     const std::string source = pkg.count("source") ? Join(base, LocalPath(pkg["source"].value)) : base;
     const bool sourceOk = CheckSource(r, d, source);
-    ReadFileList(r, d, source, sourceOk, mainProgram, mainLine);
+    std::vector<std::string> never = written;
+    never.push_back(path);
+    ReadFileList(r, d, source, sourceOk, mainProgram, mainLine, never);
 }

@@ -43,9 +43,26 @@ std::string Where(const Diagnostic& d) {
     return where;
 }
 
+// What the run printed as errors and as warnings, for the --json summary.
+std::vector<Diagnostic> printedErrors, printedWarnings;
+
+std::string JsonOrNull(const std::string& text) { return text.empty() ? "null" : Json(text); }
+
+std::string JsonList(const std::vector<Diagnostic>& list) {
+    std::string out;
+    for (const Diagnostic& d : list)
+        out += std::string(out.empty() ? "" : ", ") + "{\"file\": " + JsonOrNull(d.file) +
+               ", \"line\": " + std::to_string(d.line) + ", \"column\": " + std::to_string(d.column) +
+               ", \"name\": " + JsonOrNull(d.name) + ", \"text\": " + Json(d.text) + "}";
+    return "[" + out + "]";
+}
+
 }  // namespace
 
-void PrintError(const std::string& problem) { std::fprintf(stderr, "mkinstaller: error: %s\n", problem.c_str()); }
+void PrintError(const std::string& problem) {
+    std::fprintf(stderr, "mkinstaller: error: %s\n", problem.c_str());
+    printedErrors.push_back({"", 0, true, problem});
+}
 
 int Fail(const std::string& problem) {
     PrintError(problem);
@@ -57,8 +74,10 @@ int Invalid(const std::string& problem) {
     return 2;
 }
 
-bool ReportDiagnostics(const Options& o, const std::string& descriptionPath, std::vector<Diagnostic>* diagnostics,
-                       std::vector<Diagnostic>* warnings) {
+bool ReportDiagnostics(const Options& o, const std::string& descriptionPath, std::vector<Diagnostic>* diagnostics) {
+    diagnostics->erase(std::remove_if(diagnostics->begin(), diagnostics->end(),
+                                      [&](const Diagnostic& d) { return !d.error && o.offWarnings.count(d.name); }),
+                       diagnostics->end());
     // Read in order: each file's problems by line, the description first, then the files as
     // they first come up.
     std::vector<std::string> files = {descriptionPath};
@@ -71,7 +90,7 @@ bool ReportDiagnostics(const Options& o, const std::string& descriptionPath, std
     bool failed = false;
     for (const Diagnostic& d : *diagnostics) {
         const bool error = d.error || o.werror;
-        if (!d.error) warnings->push_back(d);
+        (error ? printedErrors : printedWarnings).push_back(d);
         if (!error && o.quiet) continue;
         std::fprintf(stderr, "%s: %s: %s%s\n", Where(d).c_str(), error ? "error" : "warning", d.text.c_str(),
                      error && !d.error ? " [-Werror]" : "");
@@ -80,20 +99,14 @@ bool ReportDiagnostics(const Options& o, const std::string& descriptionPath, std
     return !failed;
 }
 
-void Report(const Options& o, const Package& p, const std::vector<Diagnostic>& warnings, long long size,
-            const std::string& digest) {
+void Report(const Options& o, const Package& p, bool built, long long size, const std::string& digest) {
     if (o.json) {
-        std::string list;
-        for (const Diagnostic& d : warnings)
-            list += std::string(list.empty() ? "" : ", ") + "{\"file\": " + Json(d.file) +
-                    ", \"line\": " + std::to_string(d.line) + ", \"column\": " + std::to_string(d.column) +
-                    ", \"text\": " + Json(d.text) + "}";
-        const bool built = !o.output.empty() && !o.check;
         std::printf("{\"product\": %s, \"files\": %zu, \"payload_bytes\": %llu, \"output\": %s, \"size\": %s, "
-                    "\"sha256\": %s, \"warnings\": [%s]}\n",
-                    Json(p.productName).c_str(), p.files.size(), (unsigned long long)p.payloadBytes,
+                    "\"sha256\": %s, \"warnings\": %s, \"errors\": %s}\n",
+                    JsonOrNull(p.productName).c_str(), p.files.size(), (unsigned long long)p.payloadBytes,
                     built ? Json(o.output).c_str() : "null", built ? std::to_string(size).c_str() : "null",
-                    built ? Json(digest).c_str() : "null", list.c_str());
+                    built ? Json(digest).c_str() : "null", JsonList(printedWarnings).c_str(),
+                    JsonList(printedErrors).c_str());
     } else if (o.quiet) {
         return;
     } else if (o.check) {

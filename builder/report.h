@@ -8,7 +8,7 @@
 #include "options.h"
 #include "package.h"
 
-// "mkinstaller: error: PROBLEM" on standard error.
+// "mkinstaller: error: PROBLEM" on standard error, kept for the --json summary too.
 void PrintError(const std::string& problem);
 
 // PrintError, and the exit code that follows it: 1, the build failed; 2, the package or the
@@ -16,13 +16,14 @@ void PrintError(const std::string& problem);
 int Fail(const std::string& problem);
 int Invalid(const std::string& problem);
 
-// Sorts the diagnostics into reading order and prints them, the warnings too unless -q, and
-// keeps the warnings for the summary. True when none is an error (with -Werror, none at all).
-bool ReportDiagnostics(const Options& o, const std::string& descriptionPath, std::vector<Diagnostic>* diagnostics,
-                       std::vector<Diagnostic>* warnings);
+// Sorts the diagnostics into reading order, leaves out the warnings -Wno-NAME turned off, and
+// prints them, the warnings too unless -q; all are kept for the --json summary. True when
+// none is an error (with -Werror, none at all).
+bool ReportDiagnostics(const Options& o, const std::string& descriptionPath, std::vector<Diagnostic>* diagnostics);
 
-// The last line of standard output: what was built (output empty for --check).
-void Report(const Options& o, const Package& p, const std::vector<Diagnostic>& warnings, long long size,
-            const std::string& digest);
+// The last line of standard output: what was built (built false for --check and for a run
+// that failed), or with --json the summary as one object, which also holds every error and
+// warning of the run.
+void Report(const Options& o, const Package& p, bool built, long long size, const std::string& digest);
 
 #endif

@@ -117,7 +117,6 @@ std::vector<std::pair<size_t, size_t>> WrapNoticeLine(const std::u32string& line
 
 std::string StoreNotice(std::string text, unsigned codePage, std::vector<NoticeNote>* notes) {
     if (text.find("\r\n") != std::string::npos) {
-        notes->push_back({{1, 0}, false, "CRLF line ends are stored as LF"});
         std::string lf;
         for (size_t i = 0; i < text.size(); ++i)
             if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
@@ -132,14 +131,10 @@ std::string StoreNotice(std::string text, unsigned codePage, std::vector<NoticeN
         if (end == std::string::npos) end = text.size();
         std::u32string line = CodePoints(text.substr(start, end - start));
         start = end + 1;
-        if (line.empty()) {
-            notes->push_back({{lineNumber, 0}, false,
-                              "an empty line would end the notice here; it is stored as a single space"});
-            line.assign(1, U' ');
-        }
+        if (line.empty()) line.assign(1, U' ');
         const size_t bad = representable ? FirstUnrepresentable(line, codePage) : std::u32string::npos;
         if (bad != std::u32string::npos) {
-            notes->push_back({{lineNumber, int(bad) + 1}, true,
+            notes->push_back({{lineNumber, int(bad) + 1},
                               "the notice holds " + DescribeCharacter(line[bad]) + ", which code page " +
                                   std::to_string(codePage) + " cannot represent; replace it or set CodePage"});
             representable = false;
@@ -156,7 +151,7 @@ std::string StoreNotice(std::string text, unsigned codePage, std::vector<NoticeN
     const size_t limit = SETUP_NOTICE_CAPACITY - 1;
     const size_t length = representable ? CodePageBytes(stored, codePage) : 0;
     if (length > limit)
-        notes->push_back({PlacePastCapacity(rows, finalLineEnd, codePage, limit), true,
+        notes->push_back({PlacePastCapacity(rows, finalLineEnd, codePage, limit),
                           "the notice as stored is " + std::to_string(length) + " characters long in code page " +
                               std::to_string(codePage) + " (its rows wrapped to the list's " +
                               std::to_string(NoticeRowChars()) + " characters, line ends counted); at most " +

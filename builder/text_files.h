@@ -26,16 +26,17 @@ size_t NoticeRowChars();
 // dropped), a word longer than a row cut into pieces. A tab reaches the next tab stop.
 std::vector<std::pair<size_t, size_t>> WrapNoticeLine(const std::u32string& line, size_t rowChars);
 
+// A problem of the notice, at its place in the file.
 struct NoticeNote {
     TextPlace at;
-    bool error = true;
     std::string text;
 };
 
 // The notice as the installer stores it, from the UTF-8 text of its file (byte order mark
 // removed): LF line ends, each empty line a single space (it would end the list), every row
 // wrapped to the list's width, checked against the code page and the notice's capacity.
-// Every change and problem becomes a note at its place in the file.
+// Those changes show the notice as written, so they are no problem; every problem becomes a
+// note.
 std::string StoreNotice(std::string text, unsigned codePage, std::vector<NoticeNote>* notes);
 
 #endif

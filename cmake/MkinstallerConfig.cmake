@@ -62,9 +62,18 @@ function(mkinstaller_add_installer target)
         list(APPEND command "${MKI_ARGS}")
     endif()
     get_filename_component(folder "${output}" DIRECTORY)
+    # The Makefile generators (CMake 3.25) add what each build's dependency file names to what
+    # earlier ones named: a file a pattern no longer matches stays, and once gone it reruns
+    # every build. Without their record the next build reads the new dependency file alone.
+    set(forget_depends "")
+    if(CMAKE_GENERATOR MATCHES "Makefiles")
+        set(forget_depends COMMAND "${CMAKE_COMMAND}" -E rm -f
+            "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.dir/compiler_depend.internal")
+    endif()
     add_custom_command(OUTPUT "${output}"
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${folder}"
         COMMAND ${command}
+        ${forget_depends}
         DEPENDS ${depends}
         DEPFILE "${depfile}"
         COMMENT "Building the installer ${MKI_OUTPUT}"

@@ -18,7 +18,10 @@ INT_PTR CALLBACK WelcomeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     char text[SETUP_NOTICE_CAPACITY];
     if (message == WM_INITDIALOG) {
         SetWindowTextA(dialog, SetupState.Caption);
-        FormatMessageText(IDS_WELCOME, text, sizeof text, SetupState.ProductName);
+        // The greeting is a label: an "&" of the product name would underline the next letter.
+        char name[2 * SETUP_NAME_CAPACITY];
+        CopyForLabel(name, sizeof name, SetupState.ProductName);
+        FormatMessageText(IDS_WELCOME, text, sizeof text, name);
         SendDlgItemMessageA(dialog, IDC_WELCOME_TEXT, WM_SETTEXT, 0, (LPARAM)text);
         LoadText(IDS_NOTICE, text, sizeof text);
         FillListFromText(dialog, IDC_NOTICE_LIST, text);

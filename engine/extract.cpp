@@ -12,7 +12,11 @@
 static const unsigned kTargetCapacity = SETUP_MESSAGE_CAPACITY;
 
 static void ShowWriting(HWND owner, const char* fileName, char* work) {
-    FormatMessageText(IDS_WRITING, work, kTargetCapacity, fileName);
+    // The progress line is a label: an "&" of the file name would underline the next letter.
+    // Only shown, so a name cut to the buffer does no harm.
+    char name[kTargetCapacity];
+    CopyForLabel(name, sizeof name, fileName);
+    FormatMessageText(IDS_WRITING, work, kTargetCapacity, name);
     SendDlgItemMessageA(owner, IDC_PROGRESS_TEXT, WM_SETTEXT, 0, (LPARAM)work);
 }
 

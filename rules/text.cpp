@@ -15,6 +15,22 @@ bool CopyText(char* dest, unsigned capacity, const char* source) {
     return source[i] == 0;
 }
 
+bool CopyForLabel(char* dest, unsigned capacity, const char* source) {
+    if (capacity == 0) return false;
+    unsigned used = 0;
+    for (const char* p = source; *p != 0; ++p) {
+        const unsigned size = *p == '&' ? 2 : 1;
+        if (used + size >= capacity) {
+            dest[used] = 0;
+            return false;
+        }
+        dest[used++] = *p;
+        if (size == 2) dest[used++] = '&';
+    }
+    dest[used] = 0;
+    return true;
+}
+
 bool AppendText(char* dest, unsigned capacity, const char* source) {
     unsigned length = 0;
     while (length < capacity && dest[length] != 0) ++length;

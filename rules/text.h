@@ -9,6 +9,12 @@ unsigned TextLength(const char* text);
 // Returns false when the source had to be cut (or capacity is 0).
 bool CopyText(char* dest, unsigned capacity, const char* source);
 
+// Copies source with each "&" doubled: a label (a static control) takes "&" for the mark of
+// the next letter's mnemonic, underlined, and "&&" for one "&", so a name set into a label
+// shows as typed. Cut where the next character, or the pair, does not fit, never between the
+// two; false then (or when capacity is 0).
+bool CopyForLabel(char* dest, unsigned capacity, const char* source);
+
 // Appends behind the text already in dest; false when the result was cut.
 bool AppendText(char* dest, unsigned capacity, const char* source);
 

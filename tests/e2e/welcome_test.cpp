@@ -70,6 +70,21 @@ TEST_F(WelcomeDialog, NoticeRowsEndAtTheFirstEmptyLineAndNeNetCancels) {
     }
 }
 
+// A label takes "&" for the mark of the next letter's mnemonic and "&&" for an "&": the greeting
+// (the stub fills in the product name) and the intro (the builder writes it) hold each one
+// doubled, so the dialog shows "R&D" as typed. A caption shows its text as it is.
+TEST_F(WelcomeDialog, AnAmpersandOfTheProductNameShowsAsTyped) {
+    Start("ampersand");
+    HWND welcome = Await(IsWelcomeDialog, "welcome dialog");
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_EQ(ItemText(welcome, IDC_WELCOME_TEXT), Filled(kWelcome, "R&&D"));
+    EXPECT_NE(FindChildWithText(welcome, "Перед установкой программы R&&D согласитесь c:"), nullptr);
+    EXPECT_EQ(WindowText(welcome), Caption("R&D"));
+    PostCommand(welcome, IDCANCEL);
+    ExpectMessage(kSetupCancelled, welcome, Caption("R&D"));
+    ExpectExit(0);
+}
+
 TEST_F(WelcomeDialog, EscCancelsTheSetup) {
     Start(SampleSetupPath());
     HWND welcome = Await(IsWelcomeDialog, "welcome dialog");

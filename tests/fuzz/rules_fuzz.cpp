@@ -64,6 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FormatText(out.data(), capacity, source, source, source);
         if (std::strlen(out.data()) >= capacity) __builtin_trap();
         MapResourceName(source, out.data(), capacity);
+        // A label's copy: whole exactly when every character and each "&" twice fit, and
+        // never a lone "&" at the end of a cut.
+        const size_t doubled = std::strlen(source) + size_t(std::count(source, source + std::strlen(source), '&'));
+        if (CopyForLabel(out.data(), capacity, source) != (doubled < capacity)) __builtin_trap();
+        const size_t shown = std::strlen(out.data());
+        if (shown >= capacity || size_t(std::count(out.data(), out.data() + shown, '&')) % 2 != 0) __builtin_trap();
     }
 
     std::vector<char> path(text);

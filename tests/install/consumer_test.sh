@@ -73,6 +73,8 @@ for generator in Ninja "Unix Makefiles"; do
     # The project is changed below, so each generator builds a copy of its own.
     src=$work/src-${generator// /-} out=$work/build-${generator// /-} step=0
     cp -r "$source/tests/install/consumer" "$src"
+    # The main program must be one Windows starts: the end-to-end tests' probe.
+    cp "$SETUP_PROBE_EXE" "$src/package/App.exe"
     bare "$cmake" -S "$src" -B "$out" -G "$generator" -DCMAKE_MAKE_PROGRAM="$tool" \
         -DCMAKE_PREFIX_PATH="$work/prefix" -DCONSUMER_PKCS12="$work/test.p12" >"$out.configure.log" 2>&1 ||
         { cat "$out.configure.log" >&2; fail "$generator: configure failed"; }
@@ -87,6 +89,17 @@ for generator in Ninja "Unix Makefiles"; do
     build_after "a payload in a Cyrillic folder changed" "rebuilt same"
     printf 'Consumer licence, second edition.\n' >"$src/package/notice.txt"
     build_after "the notice changed" "rebuilt same"
+    # What docs/** matches changes with the entries of the folders it walks.
+    mkdir "$src/package/docs/more"
+    printf 'added\n' >"$src/package/docs/more/added.txt"
+    build_after "a file added where a pattern matches it" "rebuilt same"
+    build_after "nothing changed after the pattern's new file" "same same"
+    mv "$src/package/docs/guide.txt" "$work/guide.txt"
+    build_after "a file the pattern matched deleted" "rebuilt same"
+    build_after "nothing changed after the deletion" "same same"
+    mv "$work/guide.txt" "$src/package/docs/guide.txt"
+    build_after "the deleted file put back" "rebuilt same"
+    build_after "nothing changed after it came back" "same same"
     printf 'new.txt\n' >>"$src/package/package.ini"
     printf 'new\n' >"$src/package/new.txt"
     build_after "the description lists one file more" "rebuilt same"
@@ -94,7 +107,7 @@ for generator in Ninja "Unix Makefiles"; do
     build_after "the newly listed file changed" "rebuilt same"
     printf 'made again\n' >"$src/built.txt.in"
     build_after "a payload this build makes changed" "same rebuilt"
-    printf 'MZ consumer app, second build\n' >"$src/package/App.exe"
+    printf 'second build\n' >>"$src/package/App.exe"
     build_after "the main program, in both installers, changed" "rebuilt rebuilt"
     build_after "nothing changed again" "same same"
     grep -qa "made again" "$out/signed/Setup.exe" || fail "$generator: the signed installer lacks the remade payload"

@@ -43,11 +43,18 @@ notice_rows "$longest_notice" >"$stage/notice_3332.txt"
     done
 } >"$stage/many_files.ini"
 
+# Packages whose main program is a data file, which mkinstaller refuses (every install of
+# them ends in a launch that fails): the tests install them for what else they hold, so
+# mkbroken writes what mkinstaller would, that check skipped.
+no_program=" big zero_byte notice_3332 names_47 many_files "
 for ini in "$stage"/*.ini; do
     name=$(basename "$ini" .ini)
     mkdir -p "$out/$name"
-    "$mkinstaller" "$ini" -o "$out/$name/Setup.exe" --kit "$kit" >/dev/null 2>"$out/$name.log" ||
-        { cat "$out/$name.log" >&2; exit 1; }
+    case $no_program in
+    *" $name "*) "$mkbroken" --kit "$kit" --description "$ini" -o "$out/$name/Setup.exe" ;;
+    *) "$mkinstaller" "$ini" -o "$out/$name/Setup.exe" --kit "$kit" >/dev/null 2>"$out/$name.log" ||
+        { cat "$out/$name.log" >&2; exit 1; } ;;
+    esac
 done
 
 broken() {

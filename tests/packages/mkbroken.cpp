@@ -25,7 +25,10 @@ const char kUsage[] =
     "usage: mkbroken -o Setup.exe --kit DIR [--product NAME] [--main FILE] [--notice TEXTFILE] [--source DIR]\n"
     "                [--folder F]... [--file ENTRY[=PATH]]... [--no-payload ENTRY]... [--drop TYPE:ID]...\n"
     "                [--flip-byte ENTRY] [--flip-name ENTRY] [--payload-outside ENTRY] [--no-checksums]\n"
-    "                [--checksum-count N]\n"
+    "                [--checksum-count N] [--description PACKAGE.ini]\n"
+    "--description reads the package as mkinstaller reads it and writes what mkinstaller would,\n"
+    "whatever mkinstaller refuses in it (a main program that is no program, ...), in place of\n"
+    "--product, --main, --notice, --folder and --file.\n"
     "The notice is stored byte for byte; an entry named by --no-payload is listed without its bytes;\n"
     "--drop removes a shared resource (e.g. 5:13, the progress dialog); --flip-byte stores the\n"
     "entry's payload with its middle byte inverted and the checksum of the intact file;\n"
@@ -104,7 +107,7 @@ std::string PayloadOutside(const std::string& output, const std::string& payload
 
 int main(int argc, char** argv) {
     Package p;
-    std::string output, source = ".", kitDir;
+    std::string output, source = ".", kitDir, description;
     std::vector<std::string> noPayload, fileArgs;
     std::vector<std::pair<unsigned, unsigned>> drops;
     std::string flipped, flippedName, outside;
@@ -123,6 +126,7 @@ int main(int argc, char** argv) {
         else if (a == "--main") p.mainProgram = v;
         else if (a == "--source") source = v;
         else if (a == "--kit") kitDir = v;
+        else if (a == "--description") description = v;
         else if (a == "--folder") p.folders.push_back(v);
         else if (a == "--file") fileArgs.push_back(v);
         else if (a == "--no-payload") noPayload.push_back(v);
@@ -141,8 +145,15 @@ int main(int argc, char** argv) {
         }
     }
     if (output.empty()) return Fail("no output file (-o)");
-    p.intro = "Перед установкой программы " + p.productName + " согласитесь c:";
-    p.description = "Установка " + p.productName;
+    if (!description.empty()) {
+        std::vector<Diagnostic> refusals;
+        ReadPackage(description, "", &p, &refusals);
+        if (p.files.empty()) return Fail(description + " brings no file");
+    }
+    if (description.empty()) {
+        p.intro = "Перед установкой программы " + p.productName + " согласитесь c:";
+        p.description = "Установка " + p.productName;
+    }
     for (const std::string& item : fileArgs) {
         PackageFile f;
         size_t equals = item.find('=');

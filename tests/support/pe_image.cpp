@@ -448,4 +448,19 @@ std::string ReadVersionNode(const std::vector<uint8_t>& b, size_t at, VersionNod
     return "";
 }
 
+std::string PeHeaders(uint16_t characteristics, uint16_t magic, uint16_t subsystem) {
+    const size_t pe = 0x40, optionalSize = magic == 0x20B ? 0xF0 : 0xE0;
+    std::string bytes(pe + 4 + 20 + optionalSize, '\0');
+    auto put16 = [&](size_t at, uint16_t value) { bytes[at] = char(value & 0xFF), bytes[at + 1] = char(value >> 8); };
+    bytes[0] = 'M', bytes[1] = 'Z';
+    put16(0x3C, uint16_t(pe));
+    bytes[pe] = 'P', bytes[pe + 1] = 'E';
+    put16(pe + 4, magic == 0x20B ? 0x8664 : 0x14C);
+    put16(pe + 4 + 16, uint16_t(optionalSize));
+    put16(pe + 4 + 18, characteristics);
+    put16(pe + 24, magic);
+    put16(pe + 24 + 68, subsystem);
+    return bytes;
+}
+
 }  // namespace support

@@ -114,6 +114,11 @@ struct VersionNode {
 // success, else what is wrong.
 std::string ReadVersionNode(const std::vector<uint8_t>& bytes, size_t at, VersionNode* node, size_t* end);
 
+// The headers of a PE image and nothing else, what a check of a program's header reads: "MZ",
+// e_lfanew 0x40, "PE\0\0", a file header with these characteristics (an executable 32-bit
+// image by default), an optional header of this magic (PE32) and subsystem (Windows GUI).
+std::string PeHeaders(uint16_t characteristics = 0x0102, uint16_t magic = 0x10B, uint16_t subsystem = 2);
+
 }  // namespace support
 
 #endif

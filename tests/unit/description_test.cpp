@@ -68,8 +68,8 @@ TEST(ParseDescription, SectionsKeysListsQuotesCommentsAndLineEnds) {
         {"CRLF line ends, blank lines counted",
          "[Package]\r\nProductName = P\r\n[Files]\r\nMain.exe\r\n\r\n \t\r\nData.txt\r\n",
          "package.productname = P @2\nfile Main.exe @4\nfile Data.txt @7\n[Package] @1\n", ""},
-        {"one pair of matching quotes is taken off",
-         "[Package]\nProductName = \"A  B\"\nMainProgram = 'Main.exe'\nIntro = \"\"quoted\"\"\nNotice = \"n.txt'\n"
+        {"a value in one pair of quotes is the text between them, lists and keys alike",
+         "[Package]\nProductName = \"A  B\"\nMainProgram = 'Main.exe'\nIntro = \"\"\"quoted\"\"\"\nNotice = \"n.txt'\n"
          "Source = \"\nCodePage = \"\"\n[Files]\n\"./Main.exe\"\n'a b.txt'\n\"x\n",
          "package.codepage =  @7\npackage.intro = \"quoted\" @4\npackage.mainprogram = Main.exe @3\n"
          "package.notice = \"n.txt' @5\npackage.productname = A  B @2\npackage.source = \" @6\n"
@@ -97,6 +97,41 @@ TEST(ParseDescription, SectionsKeysListsQuotesCommentsAndLineEnds) {
         const Parsed parsed = Parse(c.text);
         EXPECT_EQ(Dump(parsed.d), c.read);
         EXPECT_EQ(parsed.problems, c.problems);
+    }
+}
+
+// One rule for every value, list line and --set value: only a value that is one quoted
+// string as a whole loses its pair of quotes, and in it a doubled quote of that kind is one.
+TEST(ParseDescription, TheQuotingRule) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\"Zenith\" by \"Acme\"", "\"Zenith\" by \"Acme\""},
+        {"\"A  B\"", "A  B"},
+        {"'Main.exe'", "Main.exe"},
+        {"\"a \"\"b\"\" c\"", "a \"b\" c"},
+        {"'it''s'", "it's"},
+        {"\"it's\"", "it's"},
+        {"\"a ''b'' c\"", "a ''b'' c"},
+        {"\"\"\"quoted\"\"\"", "\"quoted\""},
+        {"\"\"quoted\"\"", "\"\"quoted\"\""},
+        {"\"Установка \"Orvanta\"\"", "\"Установка \"Orvanta\"\""},
+        {"Установка \"Orvanta\"", "Установка \"Orvanta\""},
+        {"\"\"", ""},
+        {"\"\"\"\"", "\""},
+        {"\"", "\""},
+        {"\"x\"\"", "\"x\"\""},
+        {"\"n.txt'", "\"n.txt'"},
+        {"x \"y\"", "x \"y\""},
+    };
+    for (const auto& [written, stored] : cases) {
+        SCOPED_TRACE(written);
+        const Parsed parsed = Parse("[Version]\nDescription = " + written + "\n[Files]\n" + written + "\n");
+        EXPECT_EQ(parsed.problems, "");
+        EXPECT_EQ(parsed.d.keys.at("version").at("description").value, stored);
+        ASSERT_EQ(parsed.d.fileLines.size(), 1u);
+        EXPECT_EQ(parsed.d.fileLines[0].first, stored);
+        Override o;
+        ASSERT_EQ(ParseOverride("Version.Description=" + written, &o), "");
+        EXPECT_EQ(o.value, stored);
     }
 }
 

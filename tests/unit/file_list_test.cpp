@@ -13,10 +13,12 @@
 #include "description.h"
 #include "file_list.h"
 #include "package_format.h"
+#include "pe_image.h"
 
 namespace {
 
-// A scratch folder for the package's files, removed with them.
+// A scratch folder for the package's files, removed with them. A file holds the headers of a
+// Windows program unless the test says otherwise, so any of them can be the main program.
 class Fixture {
 public:
     Fixture() {
@@ -28,7 +30,7 @@ public:
         std::error_code ignored;
         if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
     }
-    void Write(const std::string& relative, const std::string& bytes = "x") const {
+    void Write(const std::string& relative, const std::string& bytes = support::PeHeaders()) const {
         const std::filesystem::path path = std::filesystem::path(dir) / relative;
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
@@ -113,6 +115,57 @@ TEST(ReadFileList, DuplicatesByLineByCaseAndByPayloadName) {
     for (const ListCase& c : cases) Expect(c);
 }
 
+// A file and a folder are one name to Windows in any letter case; a name shaped like an 8.3
+// short name is one with the long name whose short name it could be, in the same folder.
+TEST(ReadFileList, NamesWindowsTakesForOne) {
+    const ListCase cases[] = {
+        {"a file and a derived folder in another case", kHead + "[Files]\nMain.exe\nDocs\ndocs/a.txt\n",
+         {"Main.exe", "Docs", "docs/a.txt"}, "files: Main.exe, Docs, docs\\a.txt\nfolders: docs\nmain: Main.exe\n",
+         "6: error: the folder \"docs\" of file \"docs\\a.txt\" is file \"Docs\" on line 5 to Windows, which ignores "
+         "letter case in names; rename one\n"},
+        {"the folder first, then the file", kHead + "[Files]\nMain.exe\ndocs/a.txt\nDOCS\n",
+         {"Main.exe", "docs/a.txt", "DOCS"}, "files: Main.exe, docs\\a.txt, DOCS\nfolders: docs\nmain: Main.exe\n",
+         "6: error: file \"DOCS\" is the folder \"docs\" of file \"docs\\a.txt\" on line 5 to Windows, which ignores "
+         "letter case in names; rename one\n"},
+        {"a deeper folder and a file of its name", kHead + "[Files]\nMain.exe\na/b/c.txt\na/B\n",
+         {"Main.exe", "a/b/c.txt", "a/B"}, "files: Main.exe, a\\b\\c.txt, a\\B\nfolders: a, a\\b\nmain: Main.exe\n",
+         "6: error: file \"a\\B\" is the folder \"a\\b\" of file \"a\\b\\c.txt\" on line 5 to Windows, which ignores "
+         "letter case in names; rename one\n"},
+        {"a listed folder and a file of the same name", kHead + "[Folders]\nData\n[Files]\nMain.exe\nData\n",
+         {"Main.exe", "Data"}, "files: Main.exe, Data\nfolders: Data\nmain: Main.exe\n",
+         "7: error: file \"Data\" has the name of folder \"Data\" on line 4: a file and a folder cannot share one; "
+         "rename one\n"},
+        {"a listed folder after the file", kHead + "[Files]\nMain.exe\nDATA\n[Folders]\nData\n", {"Main.exe", "DATA"},
+         "files: Main.exe, DATA\nfolders: Data\nmain: Main.exe\n",
+         "7: error: folder \"Data\" is file \"DATA\" on line 5 to Windows, which ignores letter case in names; rename "
+         "one\n"},
+        {"a pattern that brings both", kHead + "[Files]\nMain.exe\nx/**\n", {"Main.exe", "x/Sub", "x/sub/a.txt"},
+         "files: Main.exe, x\\Sub, x\\sub\\a.txt\nfolders: x, x\\sub\nmain: Main.exe\n",
+         "5: error: file \"x\\Sub\" (matched by \"x/**\") is the folder \"x\\sub\" of file \"x\\sub\\a.txt\" on line 5 to "
+         "Windows, which ignores letter case in names; rename one\n"},
+        {"a short name beside its long name", kHead + "[Files]\nMain.exe\ndocs/userma~1.txt\ndocs/usermanual.txt\n",
+         {"Main.exe", "docs/userma~1.txt", "docs/usermanual.txt"},
+         "files: Main.exe, docs\\userma~1.txt, docs\\usermanual.txt\nfolders: docs\nmain: Main.exe\n",
+         "5: error: file \"docs\\userma~1.txt\" could be the 8.3 short name Windows gives file \"docs\\usermanual.txt\" on "
+         "line 6: where a disk keeps short names the two are one, and one is written over the other; rename it\n"},
+        {"a short-named folder beside a long-named one, folders in any case",
+         kHead + "[Files]\nMain.exe\nPROGRA~1/a.txt\nProgram Files/b.txt\n",
+         {"Main.exe", "PROGRA~1/a.txt", "Program Files/b.txt"},
+         "files: Main.exe, PROGRA~1\\a.txt, Program Files\\b.txt\nfolders: PROGRA~1, Program Files\nmain: Main.exe\n",
+         "5: error: the folder \"PROGRA~1\" of file \"PROGRA~1\\a.txt\" could be the 8.3 short name Windows gives the "
+         "folder \"Program Files\" of file \"Program Files\\b.txt\" on line 6: where a disk keeps short names the two "
+         "are one, and one is written over the other; rename it\n"},
+        // Other folders, other names: each folder makes its short names alone.
+        {"a short name in another folder", kHead + "[Files]\nMain.exe\nuserma~1.txt\ndocs/usermanual.txt\n",
+         {"Main.exe", "userma~1.txt", "docs/usermanual.txt"},
+         "files: Main.exe, userma~1.txt, docs\\usermanual.txt\nfolders: docs\nmain: Main.exe\n", ""},
+        {"a tilde name no long name could have", kHead + "[Files]\nMain.exe\nnotes~1.txt\nreadme.txt\n",
+         {"Main.exe", "notes~1.txt", "readme.txt"}, "files: Main.exe, notes~1.txt, readme.txt\nfolders: \nmain: Main.exe\n",
+         ""},
+    };
+    for (const ListCase& c : cases) Expect(c);
+}
+
 TEST(ReadFileList, PatternsAndLinesOfTheirOwnInInstallOrder) {
     const ListCase cases[] = {
         {"a file on a line of its own stays there though an earlier pattern matches it",
@@ -189,7 +242,7 @@ TEST(ReadFileList, TheMainProgramFirstOrWhyNot) {
 
 TEST(ReadFileList, EachFileHasItsSourceSizeAndUpperCasedPayloadName) {
     Fixture f;
-    f.Write("Main.exe", "MZ");
+    f.Write("Main.exe");
     f.Write("docs/Ёлка.txt", "12345");
     const Listed listed = List(f.dir, kHead + "[Files]\ndocs/Ёлка.txt\nMain.exe\n");
     EXPECT_EQ(listed.problems, "4: warning: file \"docs\\Ёлка.txt\" is the package's first name outside ASCII: the "
@@ -199,14 +252,14 @@ TEST(ReadFileList, EachFileHasItsSourceSizeAndUpperCasedPayloadName) {
     const PackageFile& main = listed.package.files[0];
     const PackageFile& doc = listed.package.files[1];
     EXPECT_EQ(main.source, f.dir + "/Main.exe");
-    EXPECT_EQ(main.size, 2u);
+    EXPECT_EQ(main.size, support::PeHeaders().size());
     EXPECT_EQ(main.payloadName, "MAIN_EXE");
     EXPECT_EQ(main.line, 5);
     EXPECT_EQ(doc.source, f.dir + "/docs/Ёлка.txt");
     EXPECT_EQ(doc.size, 5u);
     EXPECT_EQ(doc.payloadName, "DOCS_ЁЛКА_TXT");
     EXPECT_EQ(doc.line, 4);
-    EXPECT_EQ(listed.package.payloadBytes, 7u);
+    EXPECT_EQ(listed.package.payloadBytes, support::PeHeaders().size() + 5);
 }
 
 // When the Source folder is not there (reported once already) no file is looked for and no
@@ -242,7 +295,7 @@ TEST(ReadFileList, TheLimitsAtAndOneOver) {
     // A pattern's: the match one over is named, at the pattern's line.
     Fixture f;
     f.Write("Main.exe");
-    for (size_t i = 0; i < SETUP_MAX_FILES; ++i) f.Write(Numbered(i));
+    for (size_t i = 0; i < SETUP_MAX_FILES; ++i) f.Write(Numbered(i), "x");
     EXPECT_EQ(List(f.dir, kHead + "[Files]\nMain.exe\nf/*\n").problems,
               "5: error: file \"" + Numbered(SETUP_MAX_FILES - 1) + "\" (matched by \"f/*\") is file " + over +
                   "; a package holds at most " + files + "\n");
@@ -252,7 +305,7 @@ TEST(ReadFileList, TheLimitsAtAndOneOver) {
     g.Write("Main.exe");
     std::string listedFolders, derived;
     for (int i = 0; i <= SETUP_MAX_SUBFOLDERS; ++i) {
-        g.Write("d" + std::to_string(i) + "/x");
+        g.Write("d" + std::to_string(i) + "/x", "x");
         listedFolders += "d" + std::to_string(i) + "\n";
         derived += "d" + std::to_string(i) + "/x\n";
     }
@@ -272,9 +325,9 @@ TEST(ReadFileList, ThePayloadAtItsLimitAndOneByteOver) {
     for (uint64_t extra : {0, 1}) {
         SCOPED_TRACE(extra);
         Fixture f;
-        f.Write("Main.exe", "MZ");
+        f.Write("Main.exe");
         f.Write("huge.bin", "");
-        ASSERT_EQ(truncate((f.dir + "/huge.bin").c_str(), off_t(kMaxPayloadBytes - 2 + extra)), 0);
+        ASSERT_EQ(truncate((f.dir + "/huge.bin").c_str(), off_t(kMaxPayloadBytes - support::PeHeaders().size() + extra)), 0);
         const Listed listed = List(f.dir, kHead + "[Files]\nMain.exe\nhuge.bin\n");
         EXPECT_EQ(listed.package.payloadBytes, kMaxPayloadBytes + extra);
         EXPECT_EQ(listed.problems, extra == 0 ? "" : "1: error: the files hold " + std::to_string(kMaxPayloadBytes + 1) +

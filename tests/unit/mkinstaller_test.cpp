@@ -80,6 +80,11 @@ public:
 
 const char kGoodFiles[] = "Main.exe\n";
 
+// A main program as mkinstaller checks one: the headers of a Windows GUI program.
+const std::string kProgram = support::PeHeaders();
+// "P: 1 files, 312 payload bytes": the summary of a package of kProgram alone.
+const std::string kOneProgram = "P: 1 files, " + std::to_string(kProgram.size()) + " payload bytes, ";
+
 // Windows' resource types of a dialog and of a version block.
 const uint16_t kDialogType = 5, kVersionType = 16;
 
@@ -89,6 +94,8 @@ struct BadCase {
     std::map<std::string, std::string> files;   // besides Main.exe
     std::string errors;                         // exactly what goes to standard error
     int exitCode = 2;                           // 0: only warnings, and the installer is built
+    std::map<std::string, std::string> links{};  // symbolic links: where, and what they hold
+    std::string options{};                       // of mkinstaller, besides -o
 };
 
 std::string Expand(std::string text, const std::string& dir) {
@@ -102,6 +109,24 @@ std::string ManyFolders(int count) {
     std::string ini = "[Package]\nProductName = P\nMainProgram = Main.exe\n[Folders]\n";
     for (int i = 0; i < count; ++i) ini += "d" + std::to_string(i) + "\n";
     return ini + "[Files]\nMain.exe\n";
+}
+
+// The case's package built: exactly its messages, and an installer only when it is valid.
+void ExpectBuild(const BadCase& c) {
+    SCOPED_TRACE(c.name);
+    Workspace w;
+    w.Write("package.ini", c.ini);
+    w.Write("Main.exe", kProgram);
+    for (const auto& [path, bytes] : c.files) w.Write(path, bytes);
+    for (const auto& [link, target] : c.links) {
+        w.MakeFolder(link.substr(0, link.find_last_of('/') + 1));
+        ASSERT_EQ(symlink(Expand(target, w.dir).c_str(), (w.dir + "/" + link).c_str()), 0) << link;
+    }
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' " + c.options);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(r.err, Expand(c.errors, w.dir));
+    EXPECT_EQ(Listing(w.dir).find(".Setup.exe"), std::string::npos) << Listing(w.dir);
+    EXPECT_EQ(Exists(w.dir + "/Setup.exe"), c.exitCode == 0);
 }
 
 // Each problem said once, where it is, with what to do; a refused package leaves nothing.
@@ -118,12 +143,12 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
          "{ini}:1: error: ProductName is missing\n{ini}:1: error: MainProgram is missing\n"},
         {"name too long", "[Package]\nProductName = " + name48 + "\nMainProgram = Main.exe\n[Files]\nMain.exe\n", {},
          "{ini}:2: error: ProductName is 48 characters long in code page 1251; at most 47 fit\n"
-         "{ini}:2: warning: the greeting \"" + Filled(kWelcome, name48) + "\" is longer than its line in the "
-         "welcome dialog (31 average characters) and is shown cut\n"
-         "{ini}:2: warning: the default Intro \"Перед установкой программы " + name48 + " согласитесь c:\" is longer "
-         "than its 2 lines of 44 average characters in the welcome dialog and is shown cut; set Intro\n"},
+         "{ini}:2: warning: the greeting \"" + Filled(kWelcome, name48) + "\" is wider than its line in the "
+         "welcome dialog's font and is shown cut\n"
+         "{ini}:2: warning: the default Intro \"Перед установкой программы " + name48 + " согласитесь c:\" is wider "
+         "than its 2 lines in the welcome dialog's font and is shown cut; set Intro\n"},
         {"main program in a subfolder",
-         "[Package]\nProductName = P\nMainProgram = bin/App.exe\n[Files]\nbin/App.exe\n", {{"bin/App.exe", "MZ"}},
+         "[Package]\nProductName = P\nMainProgram = bin/App.exe\n[Files]\nbin/App.exe\n", {{"bin/App.exe", kProgram}},
          "{ini}:3: error: MainProgram \"bin/App.exe\" is in a subfolder; the main program must be a file at the top "
          "of the package\n"},
         {"payload name read as a number", package + "[Files]\nMain.exe\n#1.txt\n", {{"#1.txt", "1"}},
@@ -245,18 +270,75 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
         {"unknown key and section", "[Package]\nProductName = P\nMainProgram = Main.exe\nColour = red\n[Extras]\n[Files]\nMain.exe\n", {},
          "{ini}:4: error: unknown key \"Colour\" in [package]\n{ini}:5: error: unknown section [Extras]\n"},
     };
-    for (const BadCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Workspace w;
-        w.Write("package.ini", c.ini);
-        w.Write("Main.exe", "MZ");
-        for (const auto& [path, bytes] : c.files) w.Write(path, bytes);
-        Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
-        EXPECT_EQ(r.exitCode, c.exitCode);
-        EXPECT_EQ(r.err, Expand(c.errors, w.dir));
-        EXPECT_EQ(Listing(w.dir).find(".Setup.exe"), std::string::npos) << Listing(w.dir);
-        EXPECT_EQ(Exists(w.dir + "/Setup.exe"), c.exitCode == 0);
-    }
+    for (const BadCase& c : cases) ExpectBuild(c);
+}
+
+// What Windows would break, or the installer would: names Windows takes for one, code pages
+// the ANSI kit walks wrongly, devices beyond ASCII, a main program that is no program, links
+// a pattern follows; and what only warns where the result is cut or lost.
+TEST(Mkinstaller, RefusesWhatWindowsWouldBreakAndWarnsOnlyWhereTheResultIsWrong) {
+    const std::string package = "[Package]\nProductName = P\nMainProgram = Main.exe\n";
+    const std::string unicodeKit = "; such a code page needs the Unicode kit, which this mkinstaller does not have; use a "
+                                   "single-byte code page\n";
+    const BadCase cases[] = {
+        {"a file and a folder that differ in letter case", package + "[Files]\nMain.exe\nDocs\ndocs/a.txt\n",
+         {{"Docs", "file"}, {"docs/a.txt", "a"}},
+         "{ini}:7: error: the folder \"docs\" of file \"docs\\a.txt\" is file \"Docs\" on line 6 to Windows, which "
+         "ignores letter case in names; rename one\n"},
+        {"a [Folders] entry that is a file", package + "[Folders]\nData\n[Files]\nMain.exe\nData\n", {{"Data", "file"}},
+         "{ini}:8: error: file \"Data\" has the name of folder \"Data\" on line 5: a file and a folder cannot share "
+         "one; rename one\n"},
+        {"an 8.3 short name beside its long name", package + "[Files]\nMain.exe\ndocs/usermanual.txt\ndocs/userma~1.txt\n",
+         {{"docs/usermanual.txt", "long"}, {"docs/userma~1.txt", "short"}},
+         "{ini}:7: error: file \"docs\\userma~1.txt\" could be the 8.3 short name Windows gives file "
+         "\"docs\\usermanual.txt\" on line 6: where a disk keeps short names the two are one, and one is written over "
+         "the other; rename it\n"},
+        {"code page 932", package + "CodePage = 932\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: CodePage 932 is a double-byte code page: it stores \"Ы\" (U+042B) as 0x84 0x5C, and the "
+         "installer, which reads names byte by byte, would take 0x5C for \"\\\"" + unicodeKit},
+        {"code page 949", package + "CodePage = 949\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: CodePage 949 is a double-byte code page: it stores \"갂\" (U+AC02) as 0x81 0x41, and the "
+         "installer, which reads names byte by byte, would take 0x41 for \"A\"" + unicodeKit},
+        // No byte of a UTF-8 sequence is an ASCII one: the byte-by-byte walk stays right.
+        {"UTF-8 is no double-byte code page", package + "CodePage = 65001\n[Files]\nMain.exe\n", {}, "", 0},
+        {"devices with superscript digits", package + "CodePage = 1252\n[Files]\nMain.exe\nCOM¹.txt\nlog/lpt³\n",
+         {{"COM¹.txt", "1"}, {"log/lpt³", "3"}},
+         "{ini}:7: error: file \"COM¹.txt\" names a device (COM¹.txt)\n"
+         "{ini}:8: error: file \"log/lpt³\" names a device (lpt³)\n"},
+        {"a text file as the main program", "[Package]\nProductName = P\nMainProgram = README.txt\n[Files]\nREADME.txt\n",
+         {{"README.txt", "Read me first.\n"}},
+         "{ini}:3: error: MainProgram \"README.txt\" is no Windows program: it does not begin with \"MZ\"; name the "
+         "program the install starts\n"},
+        {"a DLL as the main program", "[Package]\nProductName = P\nMainProgram = App.dll\n[Files]\nApp.dll\n",
+         {{"App.dll", support::PeHeaders(0x2102)}},
+         "{ini}:3: error: MainProgram \"App.dll\" is a DLL, not a program: Windows starts no DLL; name the program the "
+         "install starts\n"},
+        {"a link a pattern matches that leads to nothing", package + "[Files]\nMain.exe\ndocs/**\n", {{"docs/a.txt", "a"}},
+         "{ini}:6: error: the pattern \"docs/**\" matches docs/gone.txt, a symbolic link that leads to nothing; remove "
+         "or mend it\n",
+         2, {{"docs/gone.txt", "{dir}/nowhere.txt"}}},
+        {"a link a pattern follows out of Source",
+         package + "Source = files\n[Files]\nMain.exe\ndocs/**\n", {{"files/Main.exe", kProgram}, {"secret.txt", "s"}},
+         "{ini}:7: warning: the pattern \"docs/**\" follows docs/secret.txt, a symbolic link out of Source, to "
+         "{dir}/secret.txt, and packages what it leads to; list such a file on a line of its own, or remove the link\n",
+         0, {{"files/docs/secret.txt", "{dir}/secret.txt"}}},
+        {"a link a pattern follows out of Source, -Werror",
+         package + "Source = files\n[Files]\nMain.exe\ndocs/**\n", {{"files/Main.exe", kProgram}, {"secret.txt", "s"}},
+         "{ini}:7: error: the pattern \"docs/**\" follows docs/secret.txt, a symbolic link out of Source, to "
+         "{dir}/secret.txt, and packages what it leads to; list such a file on a line of its own, or remove the link "
+         "[-Werror]\n",
+         2, {{"files/docs/secret.txt", "{dir}/secret.txt"}}, "-Werror"},
+        {"a link within Source", package + "[Files]\nMain.exe\ndocs/**\n", {{"notes.txt", "n"}}, "", 0,
+         {{"docs/notes.txt", "../notes.txt"}}},
+        // The greeting measured with the dialog font: sixteen narrow letters show whole.
+        {"a greeting the dialog font shows whole", "[Package]\nProductName = Microsoft Office\nMainProgram = Main.exe\n"
+         "[Files]\nMain.exe\n", {}, "", 0},
+        {"names outside ASCII where CodePage was given",
+         package + "CodePage = 1251\n[Files]\nMain.exe\nОтчёт.txt\n", {{"Отчёт.txt", "1"}}, "", 0},
+        {"a notice with CRLF and empty lines", package + "Notice = n.txt\n[Files]\nMain.exe\n",
+         {{"n.txt", "one\r\n\r\ntwo\n\n"}}, "", 0},
+    };
+    for (const BadCase& c : cases) ExpectBuild(c);
 }
 
 // The product name becomes the last folder of the proposal "ProgramFilesDir\NAME": ".." would
@@ -274,7 +356,7 @@ TEST(Mkinstaller, RefusesAProductNameThatCannotBeTheInstallFolder) {
         SCOPED_TRACE(name);
         Workspace w;
         w.Write("package.ini", "[Package]\nProductName = " + name + "\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-        w.Write("Main.exe", "MZ");
+        w.Write("Main.exe", kProgram);
         Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.err, Expand("{ini}:2: error: ProductName \"" + name + "\" cannot be a folder name: it " + problem + "\n",
@@ -287,7 +369,7 @@ TEST(Mkinstaller, RefusesAnOutputThatIsOneOfThePackagesInputs) {
     Workspace w;
     const std::string ini = "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n[Files]\nMain.exe\ndata.bin\n";
     w.Write("package.ini", ini);
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     w.Write("data.bin", "data");
     w.Write("n.txt", "notice");
     const std::pair<std::string, std::string> outputs[] = {
@@ -314,22 +396,20 @@ TEST(Mkinstaller, RefusesAnOutputThatIsOneOfThePackagesInputs) {
 TEST(Mkinstaller, UnattendedInstallsOnlyWhenThePackageSaysYes) {
     const struct {
         const char* line;
-        const char* summary;
+        std::string summary;
         bool entry;
     } cases[] = {
-        {"", "P: 1 files, 2 payload bytes, interactive only: the package is valid\n", false},
-        {"Unattended = no\n", "P: 1 files, 2 payload bytes, interactive only: the package is valid\n", false},
-        {"Unattended = yes\n",
-         "P: 1 files, 2 payload bytes, unattended installs (/S, /P, /D=, /LOG=): the package is valid\n", true},
-        {"unattended = Yes\n",
-         "P: 1 files, 2 payload bytes, unattended installs (/S, /P, /D=, /LOG=): the package is valid\n", true},
+        {"", kOneProgram + "interactive only: the package is valid\n", false},
+        {"Unattended = no\n", kOneProgram + "interactive only: the package is valid\n", false},
+        {"Unattended = yes\n", kOneProgram + "unattended installs (/S, /P, /D=, /LOG=): the package is valid\n", true},
+        {"unattended = Yes\n", kOneProgram + "unattended installs (/S, /P, /D=, /LOG=): the package is valid\n", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         Workspace w;
         w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n" + std::string(c.line) +
                                    "[Files]\nMain.exe\n");
-        w.Write("Main.exe", "MZ");
+        w.Write("Main.exe", kProgram);
         const std::string ini = "'" + w.dir + "/package.ini'";
         Result check = w.Run(ini + " --check");
         EXPECT_EQ(check.exitCode, 0) << check.err;
@@ -345,7 +425,7 @@ TEST(Mkinstaller, UnattendedInstallsOnlyWhenThePackageSaysYes) {
 TEST(Mkinstaller, AKitFolderWithoutAKitIsAFailureNotTheDefaultKit) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     for (const std::string& kit : {std::string("/nonexistent"), w.dir}) {
         Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --kit '" + kit + "'");
         EXPECT_EQ(r.exitCode, 1) << kit;
@@ -361,7 +441,7 @@ TEST(Mkinstaller, ConcurrentBuildsIntoOneOutputLeaveTheLastReportedInstallerWhol
     for (const char* name : {"Alpha", "Beta"}) {
         w.Write(std::string(name) + "/package.ini", "[Package]\nProductName = " + std::string(name) +
                                                         "\nMainProgram = Main.exe\n[Files]\nMain.exe\nbig.bin\n");
-        w.Write(std::string(name) + "/Main.exe", "MZ");
+        w.Write(std::string(name) + "/Main.exe", kProgram);
         w.Write(std::string(name) + "/big.bin", std::string(4 << 20, name[0]));
     }
     const std::string out = w.dir + "/Setup.exe";
@@ -395,10 +475,10 @@ TEST(Mkinstaller, ConcurrentBuildsIntoOneOutputLeaveTheLastReportedInstallerWhol
 TEST(Mkinstaller, RefusesAPayloadTooLargeForA32BitImage) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\nhuge.bin\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     // Sparse: the builder looks at sizes before it reads a byte.
     std::ofstream(w.dir + "/huge.bin").close();
-    ASSERT_EQ(truncate((w.dir + "/huge.bin").c_str(), SETUP_MAX_PAYLOAD_MIB * 1024ll * 1024 - 1), 0);
+    ASSERT_EQ(truncate((w.dir + "/huge.bin").c_str(), SETUP_MAX_PAYLOAD_MIB * 1024ll * 1024 - off_t(kProgram.size()) + 1), 0);
     Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, Expand("{ini}:1: error: the files hold 1992294401 bytes; a 32-bit installer "
@@ -410,7 +490,7 @@ TEST(Mkinstaller, RefusesAPayloadTooLargeForA32BitImage) {
 TEST(Mkinstaller, UsageErrorsExitWithTwo) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     const std::string ini = "'" + w.dir + "/package.ini'";
     for (const std::string& arguments :
          {std::string(""), ini, ini + " -o", ini + " --bogus", ini + " -o x.exe --sign-pkcs12 k.p12",
@@ -430,7 +510,7 @@ TEST(Mkinstaller, UsageErrorsExitWithTwo) {
 TEST(Mkinstaller, BuildsWithNoCrossToolOnPathAndNamesTheSignerWhenItIsMissing) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     const std::string ini = "'" + w.dir + "/package.ini'";
     Result usual = w.Run(ini + " -o '" + w.dir + "/usual.exe'");
     ASSERT_EQ(usual.exitCode, 0) << usual.err;
@@ -460,20 +540,20 @@ TEST(Mkinstaller, BuildsTheSameBytesTwiceAndStoresTheNoticeAsTheListNeedsIt) {
     w.Write("package.ini",
             "; a comment; with a semicolon\n[package]\nproductname = Пакет\nMAINPROGRAM = Main.exe\n"
             "Notice = notice.txt\n[Version]\nVersion = 2.5\n[Files]\nMain.exe\nДанные/Файл-1.txt\n");
-    w.Write("Main.exe", "MZ-main");
+    w.Write("Main.exe", kProgram);
     w.Write("Данные/Файл-1.txt", "данные");
     w.Write("notice.txt", "first\r\n\r\nafter the gap\r\n");
     const std::string ini = "'" + w.dir + "/package.ini'";
     Result first = w.Run(ini + " -o '" + w.dir + "/one.exe'");
     ASSERT_EQ(first.exitCode, 0) << first.err;
+    // CRLF and the empty line are stored so that the list shows the notice as written: no warning.
     EXPECT_EQ(first.err, Expand("{ini}:10: warning: file \"Данные\\Файл-1.txt\" is the package's first name outside "
                                 "ASCII: the installer finds such names only on systems whose ANSI code page is 1251; "
-                                "use ASCII names for a package that installs anywhere\n"
-                                "{dir}/notice.txt:1: warning: CRLF line ends are stored as LF\n"
-                                "{dir}/notice.txt:2: warning: an empty line would end the notice here; "
-                                "it is stored as a single space\n",
+                                "use ASCII names for a package that installs anywhere\n",
                                 w.dir));
-    EXPECT_NE(first.out.find("Пакет: 2 files, 19 payload bytes"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("Пакет: 2 files, " + std::to_string(kProgram.size() + 12) + " payload bytes"),
+              std::string::npos)
+        << first.out;
     Result second = w.Run(ini + " -o '" + w.dir + "/two.exe'");
     ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_TRUE(ReadFile(w.dir + "/one.exe") == ReadFile(w.dir + "/two.exe")) << "builds differ";
@@ -515,7 +595,7 @@ TEST(Mkinstaller, TheApplicationManifestSaysWhatThePackageAsks) {
         Workspace w;
         w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n" + std::string(c.keys) +
                                    "[Version]\nVersion = 2.5.7\n[Files]\nMain.exe\n");
-        w.Write("Main.exe", "MZ");
+        w.Write("Main.exe", kProgram);
         Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
         ASSERT_EQ(r.exitCode, 0) << r.err;
         PeImage image;
@@ -563,22 +643,26 @@ std::vector<std::string> DepfileNames(const std::string& text) {
 }
 
 // Build systems rerun mkinstaller when a file it read changes: the dependency file names the
-// installer and every one of them, the main program first as it is written.
-TEST(Mkinstaller, TheDepfileNamesEveryFileTheBuildRead) {
+// installer and every one of them, the main program first as it is written, and every folder
+// a pattern looked in, whose time changes when an entry is added or removed.
+TEST(Mkinstaller, TheDepfileNamesEveryFileTheBuildReadAndEveryFolderAPatternWalked) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n"
-                           "[Files]\nRead Me.txt\nДанные/Файл $1.txt\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+                           "[Files]\nRead Me.txt\nДанные/Файл $1.txt\nMain.exe\ndocs/*/*.txt\n");
+    w.Write("Main.exe", kProgram);
     w.Write("Read Me.txt", "readme");
     w.Write("Данные/Файл $1.txt", "data");
     w.Write("n.txt", "notice");
+    w.Write("docs/a b/x.txt", "x");
+    w.Write("docs/c/y.md", "y");
     Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --kit '" KIT_DIR "' --depfile '" + w.dir +
                      "/Setup.d'");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(DepfileNames(ReadFile(w.dir + "/Setup.d")),
               (std::vector<std::string>{w.dir + "/Setup.exe", w.dir + "/package.ini", w.dir + "/n.txt", w.dir + "/Main.exe",
-                                        w.dir + "/Read Me.txt", w.dir + "/Данные/Файл $1.txt", KIT_DIR "/stub.exe",
-                                        KIT_DIR "/common-resources.res"}));
+                                        w.dir + "/Read Me.txt", w.dir + "/Данные/Файл $1.txt", w.dir + "/docs/a b/x.txt",
+                                        w.dir, w.dir + "/docs", w.dir + "/docs/a b", w.dir + "/docs/c",
+                                        KIT_DIR "/stub.exe", KIT_DIR "/common-resources.res"}));
     EXPECT_EQ(Listing(w.dir).find(".partial"), std::string::npos) << Listing(w.dir);
 }
 
@@ -595,6 +679,33 @@ std::vector<std::string> FolderEntries(const PeImage& image) {
     for (uint16_t id = IDS_FIRST_SUBFOLDER; !StringResource(image, id).empty(); ++id)
         entries.push_back(Utf8(StringResource(image, id)));
     return entries;
+}
+
+// With Source the description's own folder, "**" would see the description, the output and
+// the dependency file: none of them is packaged, so a build that writes both there is the
+// same as the one before it, and the output stays newer than the folder it changed.
+TEST(Mkinstaller, APatternNeverPackagesTheDescriptionTheOutputOrTheDepfile) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n**\n");
+    w.Write("Main.exe", kProgram);
+    w.Write("docs/a.txt", "a");
+    const std::string build = "'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --depfile '" + w.dir + "/Setup.d'";
+    std::string installers[3];
+    for (std::string& installer : installers) {
+        Result r = w.Run(build);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        installer = ReadFile(w.dir + "/Setup.exe");
+        PeImage image;
+        ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
+        // out.txt and err.txt are this test's own.
+        EXPECT_EQ(FileEntries(image), (std::vector<std::string>{"Main.exe", "docs\\a.txt", "err.txt", "out.txt"}));
+        struct stat output, folder;
+        ASSERT_EQ(stat((w.dir + "/Setup.exe").c_str(), &output), 0);
+        ASSERT_EQ(stat(w.dir.c_str(), &folder), 0);
+        EXPECT_GE(std::make_pair(output.st_mtim.tv_sec, output.st_mtim.tv_nsec),
+                  std::make_pair(folder.st_mtim.tv_sec, folder.st_mtim.tv_nsec));
+    }
+    EXPECT_TRUE(installers[0] == installers[1] && installers[1] == installers[2]) << "a build packaged its own files";
 }
 
 // A pattern's files come in the bytes' order of their paths, whatever order the folders
@@ -615,7 +726,7 @@ TEST(Mkinstaller, PatternsBringTheirFilesInByteOrderOfThePathAndBuildsStayReprod
         w.Write("package.ini", ini);
         for (size_t i = 0; i < tree.size(); ++i) {
             const std::string& name = round == 0 ? tree[i] : tree[tree.size() - 1 - i];
-            w.Write("files/" + name, name);
+            w.Write("files/" + name, name == "Main.exe" ? kProgram : name);
         }
         Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -643,14 +754,31 @@ TEST(Mkinstaller, PatternsBringTheirFilesInByteOrderOfThePathAndBuildsStayReprod
     EXPECT_TRUE(built[0] == built[1]) << "the same tree made in another order gives other bytes";
 }
 
+// The text of the version block's string of that key, "" when there is none.
+std::string VersionString(const PeImage& image, const std::u16string& key) {
+    const ResourceEntry* block = image.Find(kVersionType, 1);
+    support::VersionNode root;
+    size_t end = 0;
+    if (!block || support::ReadVersionNode(block->bytes, 0, &root, &end) != "") return "";
+    std::vector<const support::VersionNode*> nodes = {&root};
+    while (!nodes.empty()) {
+        const support::VersionNode* node = nodes.back();
+        nodes.pop_back();
+        if (node->key == key && node->type == 1) return Utf8(node->text);
+        for (const support::VersionNode& child : node->children) nodes.push_back(&child);
+    }
+    return "";
+}
+
 // What packagers write by habit means what they meant: quotes around a value, "./" before a
 // file, backslashes in the description's own paths.
 TEST(Mkinstaller, AcceptsQuotedValuesDotSlashEntriesAndBackslashPaths) {
     Workspace w;
     w.Write("package.ini",
             "[Package]\nProductName = \"Пакет\"\nMainProgram = './Main.exe'\nSource = stage\\files\n"
-            "Notice = texts\\notice.txt\nIntro = \"\"В кавычках\"\"\n[Files]\n\"./Main.exe\"\n'docs/./a.txt'\n");
-    w.Write("stage/files/Main.exe", "MZ");
+            "Notice = texts\\notice.txt\nIntro = \"\"\"В кавычках\"\" & co\"\n[Version]\n"
+            "Description = \"Zenith\" by \"Acme\"\nCopyright = 'it''s ours'\n[Files]\n\"./Main.exe\"\n'docs/./a.txt'\n");
+    w.Write("stage/files/Main.exe", kProgram);
     w.Write("stage/files/docs/a.txt", "a");
     w.Write("texts/notice.txt", "notice\n");
     Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
@@ -662,14 +790,18 @@ TEST(Mkinstaller, AcceptsQuotedValuesDotSlashEntriesAndBackslashPaths) {
     EXPECT_EQ(Utf8(StringResource(image, IDS_MAIN_EXE)), "Main.exe");
     EXPECT_EQ(Utf8(StringResource(image, IDS_NOTICE)), "notice\n");
     EXPECT_EQ(FileEntries(image), (std::vector<std::string>{"Main.exe", "docs\\a.txt"}));
-    // Doubled quotes keep one pair.
+    // A doubled quote in a quoted value is one. The intro is a label, where "&" would mark the
+    // next letter as a mnemonic: it is written doubled, so the dialog shows it as typed.
     const ResourceEntry* welcome = image.Find(kDialogType, IDD_WELCOME);
     ASSERT_NE(welcome, nullptr);
     Dialog dialog;
     ASSERT_EQ(ParseDialog(welcome->bytes, &dialog), "");
     bool found = false;
-    for (const DialogItem& item : dialog.items) found |= Utf8(item.text) == "\"В кавычках\"";
+    for (const DialogItem& item : dialog.items) found |= Utf8(item.text) == "\"В кавычках\" && co";
     EXPECT_TRUE(found);
+    // Only a value that is one quoted string loses its quotes.
+    EXPECT_EQ(VersionString(image, u"FileDescription"), "\"Zenith\" by \"Acme\"");
+    EXPECT_EQ(VersionString(image, u"LegalCopyright"), "it's ours");
 }
 
 // Rows wider than the list are wrapped when the notice is stored: at spaces, a word longer
@@ -679,15 +811,13 @@ TEST(Mkinstaller, StoresTheNoticeInRowsTheWelcomeListShowsWhole) {
                  tab = SETUP_NOTICE_TAB_STOP / SETUP_DIALOG_UNITS_PER_CHAR;
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n[Files]\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     const std::string exact(row, 'x');
     w.Write("n.txt", "Лицензионное соглашение этой программы: прочтите его целиком\n" + exact + "\n" + exact +
                          "y\n\n\tКолонка\tи ещё колонка, и третья колонка\n");
     Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, Expand("{dir}/n.txt:4: warning: an empty line would end the notice here; it is stored as a "
-                            "single space\n",
-                            w.dir));
+    EXPECT_EQ(r.err, "");
     PeImage image;
     ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
     const std::string stored = Utf8(StringResource(image, IDS_NOTICE));
@@ -730,12 +860,16 @@ TEST(Mkinstaller, CommandLineProblemsSayWhatIsWrongAndWhatToDo) {
          "mkinstaller: error: --set Version=6.1: write SECTION.KEY=VALUE, for example --set Version.Version=6.1\n"},
         {"a bad value given by --set", "'{ini}' --check --set Version.Version=six", 2,
          "--set Version.Version: error: Version \"six\" is not of the form 6.0 or 6.0.0.0\n"},
+        {"an empty product name given by --set", "'{ini}' --check --set Package.ProductName= --set Package.MainProgram=",
+         2,
+         "--set Package.ProductName: error: ProductName is empty; name the product\n"
+         "--set Package.MainProgram: error: MainProgram is empty; name the program the install starts\n"},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.name);
         Workspace w;
         w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-        w.Write("Main.exe", "MZ");
+        w.Write("Main.exe", kProgram);
         w.Write("out/keep", "");
         Result r = w.Run(Expand(c.arguments, w.dir));
         EXPECT_EQ(r.exitCode, c.exitCode);
@@ -762,7 +896,7 @@ TEST(Mkinstaller, SetOverridesTheDescriptionAsIfItSaidSo) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Version]\nVersion = 6.0\n"
                            "[Files]\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     w.Write("n.txt", "from the command line\n");
     // A key the description lacks is added; a path is relative to the description's folder.
     Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --set Version.Version=6.1.2 "
@@ -775,8 +909,19 @@ TEST(Mkinstaller, SetOverridesTheDescriptionAsIfItSaidSo) {
     EXPECT_EQ(FileVersion(image), (std::vector<unsigned>{6, 1, 2, 0}));
 }
 
-// -Werror refuses what only warns, -q leaves errors alone on the terminal.
-TEST(Mkinstaller, WerrorRefusesWarningsAndQuietPrintsErrorsOnly) {
+// A package of that product with the notice n.txt and the file Отчёт.txt on line 7, a name
+// outside ASCII without CodePage.
+void WriteNoticeAndNameOutsideAscii(const Workspace& w, const std::string& product, const std::string& notice) {
+    w.Write("package.ini", "[Package]\nProductName = " + product + "\nMainProgram = Main.exe\nNotice = n.txt\n"
+                           "[Files]\nMain.exe\nОтчёт.txt\n");
+    w.Write("Main.exe", kProgram);
+    w.Write("Отчёт.txt", "x");
+    w.Write("n.txt", notice);
+}
+
+// -Wno-NAME turns one warning off, -Werror makes those left errors, -q leaves errors alone on
+// the terminal.
+TEST(Mkinstaller, WarningsByNameWerrorAndQuiet) {
     struct Case {
         const char* name;
         std::string options, notice;
@@ -784,33 +929,43 @@ TEST(Mkinstaller, WerrorRefusesWarningsAndQuietPrintsErrorsOnly) {
         bool built, summary;
         std::string errors;
     };
-    const std::string gap = "{dir}/n.txt:2: %s: an empty line would end the notice here; it is stored as a single space";
-    auto with = [&](const char* kind, const char* end) {
-        std::string text = gap;
+    const std::string greeting = "{ini}:2: %s: the greeting \"Добро пожаловать в Программа просмотра!\" is wider than "
+                                 "its line in the welcome dialog's font and is shown cut";
+    const std::string ascii = "{ini}:7: %s: file \"Отчёт.txt\" is the package's first name outside ASCII: the "
+                              "installer finds such names only on systems whose ANSI code page is 1251; use ASCII "
+                              "names for a package that installs anywhere";
+    auto as = [](std::string text, const char* kind) {
+        const bool error = std::string(kind) == "error";
         text.replace(text.find("%s"), 2, kind);
-        return text + end + "\n";
+        return text + (error ? " [-Werror]" : "") + "\n";
     };
     const Case cases[] = {
-        {"a warning", "", "a\n\nb\n", 0, true, true, with("warning", "")},
-        {"a warning, -Werror", "-Werror", "a\n\nb\n", 2, false, false, with("error", " [-Werror]")},
-        {"a warning, -q", "-q", "a\n\nb\n", 0, true, false, ""},
-        {"a warning, -q -Werror", "-q -Werror", "a\n\nb\n", 2, false, false, with("error", " [-Werror]")},
+        {"two warnings", "", "a\n\nb\r\n", 0, true, true, as(greeting, "warning") + as(ascii, "warning")},
+        {"-Werror", "-Werror", "a\n", 2, false, false, as(greeting, "error") + as(ascii, "error")},
+        {"one turned off", "-Wno-greeting-cut", "a\n", 0, true, true, as(ascii, "warning")},
+        {"one turned off, -Werror", "-Wno-greeting-cut -Werror", "a\n", 2, false, false, as(ascii, "error")},
+        {"both turned off, -Werror", "-Wno-names-outside-ascii -Werror -Wno-greeting-cut", "a\n", 0, true, true, ""},
+        {"-q", "-q", "a\n", 0, true, false, ""},
+        {"-q -Werror", "-q -Werror", "a\n", 2, false, false, as(greeting, "error") + as(ascii, "error")},
         {"an error, -q", "-q", "a\nb ☃\n", 2, false, false,
          "{dir}/n.txt:2:3: error: the notice holds \"☃\" (U+2603), which code page 1251 cannot represent; replace it "
          "or set CodePage\n"},
-        {"nothing to say, -Werror", "-Werror", "a\nb\n", 0, true, true, ""},
+        {"no such warning", "-Wno-greeting", "a\n", 2, false, false,
+         "mkinstaller: error: -Wno-greeting: there is no warning \"greeting\"; the warnings are greeting-cut, "
+         "intro-cut, names-outside-ascii, link-outside-source\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Workspace w;
-        w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\nNotice = n.txt\n[Files]\nMain.exe\n");
-        w.Write("Main.exe", "MZ");
-        w.Write("n.txt", c.notice);
+        WriteNoticeAndNameOutsideAscii(w, "Программа просмотра", c.notice);
         Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' " + c.options);
         EXPECT_EQ(r.exitCode, c.exitCode);
-        EXPECT_EQ(r.err, Expand(c.errors, w.dir));
+        const std::string errors = Expand(c.errors, w.dir);
+        // A usage error is followed by the usage text.
+        EXPECT_EQ(r.err.substr(0, errors.size()), errors);
+        EXPECT_EQ(r.err.size() == errors.size(), c.exitCode != 2 || c.errors.find("mkinstaller:") != 0) << r.err;
         EXPECT_EQ(Exists(w.dir + "/Setup.exe"), c.built);
-        EXPECT_EQ(r.out.find("P: 1 files, 2 payload bytes, ") == 0, c.summary) << r.out;
+        EXPECT_EQ(r.out.find("Программа просмотра: 2 files, ") == 0, c.summary) << r.out;
     }
 }
 
@@ -906,9 +1061,9 @@ private:
 TEST(Mkinstaller, JsonSummaryIsOneObjectWithEveryFieldEscaped) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = Пакет\nMainProgram = Main.exe\nNotice = n.txt\n[Files]\nMain.exe\n"
-                           "data.bin\n");
-    w.Write("Main.exe", "MZ");
-    w.Write("data.bin", "12345");
+                           "данные.bin\n");
+    w.Write("Main.exe", kProgram);
+    w.Write("данные.bin", "12345");
     w.Write("n.txt", "a\n\nb\n");
     // Quotes, a backslash, a tab and a control character in the output's name.
     const std::string output = w.dir + "/out \"q\" \\ \t\x01.exe";
@@ -921,7 +1076,7 @@ TEST(Mkinstaller, JsonSummaryIsOneObjectWithEveryFieldEscaped) {
     ASSERT_EQ(summary.kind, Json::Object);
     EXPECT_EQ(summary.fields["product"].text, "Пакет");
     EXPECT_EQ(summary.fields["files"].number, 2);
-    EXPECT_EQ(summary.fields["payload_bytes"].number, 7);
+    EXPECT_EQ(summary.fields["payload_bytes"].number, (long long)kProgram.size() + 5);
     EXPECT_EQ(summary.fields["output"].text, output);
     EXPECT_EQ(summary.fields["size"].number, (long long)ReadFile(output).size());
     const std::string sum = w.dir + "/sum.txt";
@@ -931,9 +1086,13 @@ TEST(Mkinstaller, JsonSummaryIsOneObjectWithEveryFieldEscaped) {
     ASSERT_EQ(warnings.kind, Json::Array);
     ASSERT_EQ(warnings.items.size(), 1u);
     Json warning = warnings.items[0];
-    EXPECT_EQ(warning.fields["file"].text, w.dir + "/n.txt");
-    EXPECT_EQ(warning.fields["line"].number, 2);
-    EXPECT_EQ(warning.fields["text"].text, "an empty line would end the notice here; it is stored as a single space");
+    EXPECT_EQ(warning.fields["file"].text, w.dir + "/package.ini");
+    EXPECT_EQ(warning.fields["line"].number, 7);
+    EXPECT_EQ(warning.fields["column"].number, 0);
+    EXPECT_EQ(warning.fields["name"].text, "names-outside-ascii");
+    EXPECT_EQ(warning.fields["text"].text.find("file \"данные.bin\" is the package's first name outside ASCII"), 0u);
+    EXPECT_EQ(summary.fields["errors"].kind, Json::Array);
+    EXPECT_TRUE(summary.fields["errors"].items.empty());
 
     // --check has no output to describe.
     Result check = w.Run("'" + w.dir + "/package.ini' --check --json -q");
@@ -948,6 +1107,60 @@ TEST(Mkinstaller, JsonSummaryIsOneObjectWithEveryFieldEscaped) {
     }
 }
 
+// A run that fails prints its one object too, with every error and warning: the package's at
+// their places, the command line's and the build's with no file, -Werror's under their names.
+TEST(Mkinstaller, JsonSummaryOfAFailedRunHoldsItsErrorsAndWarnings) {
+    struct Case {
+        const char* name;
+        std::string arguments;  // after the description
+        int exitCode;
+        std::string errors, warnings;  // "file:line:column:name:text" each, a line each; {dir}
+    };
+    const std::string ascii = "file \"Отчёт.txt\" is the package's first name outside ASCII: the installer finds such "
+                              "names only on systems whose ANSI code page is 1251; use ASCII names for a package that "
+                              "installs anywhere";
+    const Case cases[] = {
+        {"an invalid package", "--check --set Version.Version=x", 2,
+         "--set Version.Version:0:0::Version \"x\" is not of the form 6.0 or 6.0.0.0\n"
+         "{dir}/n.txt:1:3::the notice holds \"☃\" (U+2603), which code page 1251 cannot represent; replace it or set "
+         "CodePage\n",
+         "{ini}:7:0:names-outside-ascii:" + ascii + "\n"},
+        {"a warning made an error", "--check -Werror", 2,
+         "{ini}:7:0:names-outside-ascii:" + ascii + "\n{dir}/n.txt:1:3::the notice holds \"☃\" (U+2603), which code "
+         "page 1251 cannot represent; replace it or set CodePage\n", ""},
+        {"a warning turned off", "--check -Wno-names-outside-ascii", 2,
+         "{dir}/n.txt:1:3::the notice holds \"☃\" (U+2603), which code page 1251 cannot represent; replace it or set "
+         "CodePage\n", ""},
+        {"a usage error before --json", "--bogus --json", 2, ":0:0::unknown option --bogus\n", ""},
+        {"no kit", "-o '{dir}/Setup.exe' --kit /nonexistent", 1,
+         ":0:0::--kit /nonexistent holds no kit (no stub.exe there)\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace w;
+        WriteNoticeAndNameOutsideAscii(w, "P", c.exitCode == 1 ? "a\n" : "a ☃\n");
+        Result r = w.Run("'" + w.dir + "/package.ini' " + Expand(c.arguments, w.dir) +
+                         (c.arguments.find("--json") == std::string::npos ? " --json" : ""));
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        Json summary;
+        ASSERT_TRUE(JsonReader(r.out).Read(&summary)) << r.out;
+        EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line: " << r.out;
+        for (const char* field : {"output", "size", "sha256"}) EXPECT_EQ(summary.fields[field].kind, Json::Null) << field;
+        auto lines = [](const Json& list) {
+            std::string out;
+            for (const Json& d : list.items) {
+                Json entry = d;
+                out += entry.fields["file"].text + ":" + std::to_string(entry.fields["line"].number) + ":" +
+                       std::to_string(entry.fields["column"].number) + ":" + entry.fields["name"].text + ":" +
+                       entry.fields["text"].text + "\n";
+            }
+            return out;
+        };
+        EXPECT_EQ(lines(summary.fields["errors"]), Expand(c.errors, w.dir));
+        EXPECT_EQ(lines(summary.fields["warnings"]), Expand(c.warnings, w.dir));
+    }
+}
+
 
 // A build stopped by a signal removes its temporary files (the partial output beside the
 // output, the scratch folder) and ends by that signal.
@@ -956,7 +1169,7 @@ TEST(Mkinstaller, ABuildStoppedBySignalLeavesNoTemporaryFile) {
         SCOPED_TRACE(signal);
         Workspace w;
         w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\nhuge.bin\n");
-        w.Write("Main.exe", "MZ");
+        w.Write("Main.exe", kProgram);
         w.MakeFolder("tmp");
         // Sparse: large enough to be caught while it is written, quick to read.
         std::ofstream(w.dir + "/huge.bin").close();
@@ -1089,7 +1302,7 @@ void MakePkcs12(Workspace& w, const std::string& name, const std::string& passwo
 TEST(Mkinstaller, SigningProblemsAreFoundBeforeTheBuild) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     MakePkcs12(w, "test.p12", "right-password");
     const struct {
         const char* name;
@@ -1124,7 +1337,7 @@ TEST(Mkinstaller, SigningProblemsAreFoundBeforeTheBuild) {
                              "/test.p12' --sign-password-env PW",
                          "PW=right-password");
     EXPECT_EQ(check.exitCode, 0) << check.err;
-    EXPECT_EQ(check.out, "P: 1 files, 2 payload bytes, interactive only: the package is valid\n");
+    EXPECT_EQ(check.out, kOneProgram + "interactive only: the package is valid\n");
 }
 
 // A PKCS#12 file without a password signs with the variable set to "", and the real
@@ -1132,14 +1345,14 @@ TEST(Mkinstaller, SigningProblemsAreFoundBeforeTheBuild) {
 TEST(Mkinstaller, AnEmptyPasswordSignsAndVerifies) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     MakePkcs12(w, "open.p12", "");
     Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --sign-pkcs12 '" + w.dir +
                          "/open.p12' --sign-password-env PW",
                      "PW=");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_EQ(std::system(("sha256sum <'" + w.dir + "/Setup.exe' >'" + w.dir + "/sum.txt'").c_str()), 0);
-    EXPECT_EQ(r.out, "P: 1 files, 2 payload bytes, " + w.dir + "/Setup.exe " +
+    EXPECT_EQ(r.out, kOneProgram + w.dir + "/Setup.exe " +
                          std::to_string(ReadFile(w.dir + "/Setup.exe").size()) + " bytes, sha256 " +
                          ReadFile(w.dir + "/sum.txt").substr(0, 64) + "\n");
     EXPECT_NE(r.err.find("Succeeded"), std::string::npos) << r.err;
@@ -1170,14 +1383,14 @@ void StandInOsslsigncode(const Workspace& w) {
 TEST(Mkinstaller, TheSignerGetsThePasswordOnlyThroughAPipeAndTheTimestampServer) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     MakePkcs12(w, "test.p12", "pipe-only-secret");
     StandInOsslsigncode(w);
     Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --sign-pkcs12 '" + w.dir +
                          "/test.p12' --sign-password-env PW --sign-timestamp http://timestamp.example/tsa",
                      "PATH='" + w.dir + "/bin':\"$PATH\" PW=pipe-only-secret");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out.find("P: 1 files, 2 payload bytes, " + w.dir + "/Setup.exe "), 0u) << r.out;
+    EXPECT_EQ(r.out.find(kOneProgram + w.dir + "/Setup.exe "), 0u) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
     EXPECT_EQ(r.err, "stand-in signer talking\n");
     EXPECT_EQ(ReadFile(w.dir + "/stdin.txt"), "pipe-only-secret");

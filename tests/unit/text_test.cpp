@@ -49,6 +49,33 @@ TEST(CopyText, ZeroCapacityWritesNothing) {
     EXPECT_TRUE(buffer.GuardsIntact());
 }
 
+// Each "&" doubled, so a label shows it as typed; a cut never splits a pair.
+TEST(CopyForLabel, DoublesEachAmpersandAndCutsBeforeAPairThatDoesNotFit) {
+    const CopyCase cases[] = {
+        {"Orvanta", 8, "Orvanta", true},
+        {"A&B", 5, "A&&B", true},
+        {"&", 3, "&&", true},
+        {"&&", 5, "&&&&", true},
+        {"R&D & Co", 12, "R&&D && Co", true},
+        {"no ampersand", 8, "no ampe", false},
+        // "A&" needs four bytes with its terminator: with three, the pair stays out whole.
+        {"A&", 3, "A", false},
+        {"A&", 4, "A&&", true},
+        {"&B", 2, "", false},
+        {"", 1, "", true},
+        {"x", 1, "", false},
+    };
+    for (const CopyCase& c : cases) {
+        Guarded buffer(c.capacity);
+        EXPECT_EQ(CopyForLabel(buffer.data(), c.capacity, c.source), c.whole) << c.source;
+        EXPECT_STREQ(buffer.data(), c.expected) << c.source;
+        EXPECT_TRUE(buffer.GuardsIntact()) << c.source;
+    }
+    Guarded none(0);
+    EXPECT_FALSE(CopyForLabel(none.data(), 0, "&"));
+    EXPECT_TRUE(none.GuardsIntact());
+}
+
 TEST(AppendText, AppendsBehindExistingTextAndReportsCuts) {
     Guarded buffer(8);
     std::strcpy(buffer.data(), "abc");

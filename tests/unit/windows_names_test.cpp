@@ -66,6 +66,22 @@ TEST(EntryProblem, EveryDeviceWithAndWithoutAnExtensionInAnyCase) {
     ExpectEntries(cases);
 }
 
+// Windows takes the superscript digits for digits: COM¹ to COM³ and LPT¹ to LPT³ are ports.
+TEST(EntryProblem, DevicesWithSuperscriptDigits) {
+    std::vector<NameCase> cases;
+    for (const char* port : {"COM", "LPT", "com", "Lpt"})
+        for (const char* digit : {"¹", "²", "³"}) {
+            const std::string device = std::string(port) + digit;
+            cases.push_back({device, "names a device (" + device + ")"});
+            cases.push_back({device + ".txt", "names a device (" + device + ".txt)"});
+            cases.push_back({device + " .log", "names a device (" + device + " .log)"});
+            cases.push_back({"dir\\" + device + ".log", "names a device (" + device + ".log)"});
+        }
+    // No other superscript is a digit to Windows, and a superscript elsewhere names nothing.
+    for (const char* name : {"COM⁴", "LPT⁰", "COM¹¹", "CON¹", "xCOM¹", "COM¹x.txt", "AUX²"}) cases.push_back({name, ""});
+    ExpectEntries(cases);
+}
+
 TEST(EntryProblem, PathShapesWindowsOrTheInstallerWouldTakeElsewhere) {
     ExpectEntries({
         {"", "is empty"},
@@ -101,6 +117,47 @@ TEST(EntryProblem, ATrailingDotOrSpaceInAnyName) {
         {" x", ""},
         {".hidden", ""},
     });
+}
+
+// NTFS gives a long name that is no valid 8.3 name a short one: up to six characters of its
+// name, "~", a number, up to three of its extension, upper-cased.
+TEST(CouldBeShortNameOf, TheShortNamesNtfsMakes) {
+    const struct {
+        const char* name;
+        const char* longName;
+        bool could;
+    } cases[] = {
+        {"userma~1.txt", "usermanual.txt", true},
+        {"USERMA~1.TXT", "UserManual.txt", true},
+        {"userma~2.txt", "usermanual.txt", true},
+        {"userm~10.txt", "usermanual.txt", true},
+        {"README~1.HTM", "readme.html", true},
+        {"LONGFI~1", "LongFileName", true},
+        {"HTACCE~1", ".htaccess", true},
+        {"AB~1.TXT", "a b.txt", true},
+        {"AB~1.TXT", "a.b.txt", true},
+        {"A_B~1.TXT", "a+b.txt", true},
+        {"ARCHIV~1.GZ", "archive.tar.gz", true},
+        {"ОТЧЁТЗ~1.TXT", "Отчёт за год.txt", true},
+        // Not the short name: a stem other than the long name's first six, another extension.
+        {"user~1.txt", "usermanual.txt", false},
+        {"usermb~1.txt", "usermanual.txt", false},
+        {"userma~1.doc", "usermanual.txt", false},
+        {"userma~1", "usermanual.txt", false},
+        {"userma~1.txt", "usermanual", false},
+        // Not the shape: no number, no stem, letters after the number, too long for 8.3.
+        {"userma~.txt", "usermanual.txt", false},
+        {"~1.txt", "usermanual.txt", false},
+        {"userma~1a.txt", "usermanual.txt", false},
+        {"usermanu~1.txt", "usermanual.txt", false},
+        {"userma~1.text", "usermanual.text", false},
+        // A valid 8.3 name gets no short name of its own, in whatever letter case.
+        {"README~1.TXT", "readme.txt", false},
+        {"README~1", "Readme", false},
+        {"usermanual.txt", "usermanual.txt", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CouldBeShortNameOf(c.name, c.longName), c.could) << c.name << " of " << c.longName;
 }
 
 // The product name is the last folder of "ProgramFilesDir\NAME": one name, no separators;

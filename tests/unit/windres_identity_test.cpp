@@ -11,6 +11,7 @@
 #include "ids.h"
 #include "image_writer.h"
 #include "package.h"
+#include "pe_image.h"
 #include "windres_reference.h"
 #include "workspace.h"
 
@@ -88,7 +89,11 @@ Package Read(const std::string& description) {
     Package p;
     std::vector<Diagnostic> diagnostics;
     ReadPackage(description, greeting, &p, &diagnostics);
-    for (const Diagnostic& d : diagnostics) EXPECT_FALSE(d.error) << d.file << ":" << d.line << ": " << d.text;
+    // A test package whose main program is a data file is refused for that alone (mkbroken
+    // writes it, make_test_packages.sh); the rest of it is what the comparison is about.
+    for (const Diagnostic& d : diagnostics)
+        EXPECT_TRUE(!d.error || (d.text.rfind("MainProgram ", 0) == 0 && d.text.find(" is no Windows program") != std::string::npos))
+            << d.file << ":" << d.line << ": " << d.text;
     return p;
 }
 
@@ -148,6 +153,7 @@ TEST(WindresIdentity, TextsThatNeedEscapingPaddingOrSeveralBlocksComeOutTheSame)
         {"a notice with tabs, quotes, backslashes and control characters", "Notice = n.txt\n", "", "",
          {{"n.txt", "Условия:\tпункт \"1\"\r\n\\\\server\\share\\\n\x01\x7f end\n\n"}}},
         {"an intro with quotes and a backslash", "Intro = Нажмите \"Да\", чтобы продолжить \\ ok\n", "", "", {}},
+        {"ampersands in the intro, a label", "Intro = R&D && Co: согласитесь с &условиями\n", "", "", {}},
         {"folders listed and files over several string blocks", "", "", manyFiles, many},
     };
     for (const Case& c : cases) {
@@ -155,7 +161,7 @@ TEST(WindresIdentity, TextsThatNeedEscapingPaddingOrSeveralBlocksComeOutTheSame)
         Workspace s;
         s.Write("package.ini", "[Package]\nProductName = Orvanta\nMainProgram = Main.exe\n" + c.package +
                                    "[Version]\n" + c.version + (c.extra.empty() ? "[Files]\nMain.exe\n" : c.extra));
-        s.Write("Main.exe", "MZ");
+        s.Write("Main.exe", support::PeHeaders());
         for (const auto& [path, bytes] : c.files) s.Write(path, bytes);
         EXPECT_EQ(BuildBothWays(Read(s.dir + "/package.ini"), s.dir), "");
     }

@@ -7,6 +7,7 @@
 #include "image_writer.h"
 #include "package_format.h"
 #include "process.h"
+#include "text.h"
 
 namespace {
 
@@ -42,7 +43,10 @@ std::string ResourceScript(const Package& p, const std::string& tmpl) {
     for (size_t i = 0; i < p.files.size(); ++i) add(unsigned(IDS_FIRST_FILE + i), p.files[i].entry);
     std::string script = tmpl;
     Replace(&script, "@PACKAGE_STRINGS@", strings);
-    Replace(&script, "@PACKAGE_INTRO@", RcEscape(p.intro));
+    // A resource script's author doubles each "&" of a label that shows it as typed.
+    std::string intro(2 * p.intro.size() + 1, '\0');
+    CopyForLabel(&intro[0], unsigned(intro.size()), p.intro.c_str());
+    Replace(&script, "@PACKAGE_INTRO@", RcEscape(intro.c_str()));
     Replace(&script, "@PACKAGE_DESCRIPTION@", RcEscape(p.description));
     Replace(&script, "@PACKAGE_COPYRIGHT@", RcEscape(p.copyright));
     Replace(&script, "@PACKAGE_VERSION_STRING@", RcEscape(p.version));
