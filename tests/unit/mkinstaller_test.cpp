@@ -1216,7 +1216,7 @@ TEST(Mkinstaller, ABuildStoppedBySignalLeavesNoTemporaryFile) {
 TEST(Mkinstaller, TheOutputAndTheDepfileAreFlushedBeforeAndAfterTheirRename) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     char resolved[PATH_MAX];
     ASSERT_TRUE(realpath(w.dir.c_str(), resolved));
     const std::string real = resolved, ini = "'" + w.dir + "/package.ini'";
@@ -1224,15 +1224,15 @@ TEST(Mkinstaller, TheOutputAndTheDepfileAreFlushedBeforeAndAfterTheirRename) {
     // The temporary names end in six random characters.
     auto calls = [&]() {
         std::string log = ReadFile(w.dir + "/seam.log");
-        for (const std::string stem : {"/Setup.d.", "/.Setup.exe."})
+        for (const std::string stem : {"/.Setup.d.", "/.Setup.exe."})
             for (size_t at = 0; (at = log.find(stem, at)) != std::string::npos; at += stem.size())
                 log.replace(at + stem.size(), 6, "XXXXXX");
         return log;
     };
     Result r = w.Run(ini + " -o '" + w.dir + "/Setup.exe' --depfile '" + w.dir + "/Setup.d'", seam);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(calls(), "fsync file " + real + "/Setup.d.XXXXXX\n"
-                       "rename " + real + "/Setup.d.XXXXXX " + real + "/Setup.d\n"
+    EXPECT_EQ(calls(), "fsync file " + real + "/.Setup.d.XXXXXX\n"
+                       "rename " + real + "/.Setup.d.XXXXXX " + real + "/Setup.d\n"
                        "fsync folder " + real + "\n"
                        "fsync file " + real + "/.Setup.exe.XXXXXX\n"
                        "rename " + real + "/.Setup.exe.XXXXXX " + real + "/Setup.exe\n"
@@ -1416,7 +1416,7 @@ void Pkcs11StandIns(Workspace& w) {
 TEST(Mkinstaller, APkcs11KeySignsThroughTheModuleWithThePinOnThePipe) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     Pkcs11StandIns(w);
     StandInOsslsigncode(w);
     const std::string key = "pkcs11:token=Signing;object=key;type=private";
@@ -1433,7 +1433,7 @@ TEST(Mkinstaller, APkcs11KeySignsThroughTheModuleWithThePinOnThePipe) {
               "-ts\nhttp://tsa.example.com/a\n-ts\nhttps://[::1]:8443/b\n");
     EXPECT_EQ(ReadFile(w.dir + "/stdin.txt"), "4321");
     EXPECT_EQ(ReadFile(w.dir + "/env.txt").find("4321"), std::string::npos) << "the PIN was in its environment";
-    EXPECT_EQ(r.out.find("P: 1 files, 2 payload bytes, " + w.dir + "/Setup.exe "), 0u) << r.out;
+    EXPECT_EQ(r.out.find(kOneProgram + w.dir + "/Setup.exe "), 0u) << r.out;
 
     // A certificate's file, and a token that asks for no PIN: an empty pipe, no -readpass.
     r = w.Run(base + "--sign-pkcs11-cert '" + w.dir + "/cert.pem'", environment);
@@ -1525,7 +1525,7 @@ TEST(Mkinstaller, EverySigningRouteIsCheckedBeforeTheBuild) {
     };
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     Pkcs11StandIns(w);
     ASSERT_EQ(w.Run("--version").exitCode, 0);
     const std::string listing = Listing(w.dir);
@@ -1571,7 +1571,7 @@ void StandInSigner(const Workspace& w) {
 TEST(Mkinstaller, ASignerCommandGetsTheUnsignedAndTheSignedPathLast) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     w.MakeFolder("tmp");
     StandInSigner(w);
     const std::string ini = "'" + w.dir + "/package.ini'";
@@ -1617,7 +1617,7 @@ TEST(Mkinstaller, ASignerCommandThatSignsNothingFailsTheBuild) {
         SCOPED_TRACE(c.does);
         Workspace w;
         w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-        w.Write("Main.exe", "MZ");
+        w.Write("Main.exe", kProgram);
         w.Write("Setup.exe", "the old installer");
         w.MakeFolder("tmp");
         StandInSigner(w);
@@ -1650,7 +1650,7 @@ int ClosedLoopbackPort() {
 TEST(Mkinstaller, TimestampServersThatDoNotAnswerAreAskedAgainThenReportedInOurWords) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     MakePkcs12(w, "test.p12", "right-password");
     const int first = ClosedLoopbackPort(), second = ClosedLoopbackPort();
     ASSERT_GT(first, 0);
@@ -1692,7 +1692,7 @@ TEST(Mkinstaller, SignsWithAKeyOnASoftHsmToken) {
             GTEST_SKIP() << needed << " is missing: apt-get install softhsm2 gnutls-bin libengine-pkcs11-openssl";
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
-    w.Write("Main.exe", "MZ");
+    w.Write("Main.exe", kProgram);
     MakePkcs12(w, "test.p12", "unused");
     w.Write("softhsm2.conf", "directories.tokendir = " + w.dir + "/tokens\nobjectstore.backend = file\nlog.level = ERROR\n");
     w.MakeFolder("tokens");
