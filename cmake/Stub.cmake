@@ -34,45 +34,65 @@ set(SETUP_STUB_IMPORTS kernel32 user32 advapi32)
 #   4 dialogs  one file per dialog
 #   5 setup    SetupMain alone, imported by nothing
 # resources/ids.h, the stub's resource ids, is data every floor may read.
-add_library(setup_options INTERFACE)
-target_compile_options(setup_options INTERFACE ${SETUP_STUB_COMPILE_OPTIONS})
-target_include_directories(setup_options INTERFACE resources)
-
-function(add_floor name)
-    cmake_parse_arguments(FLOOR "" "" "SOURCES;BELOW" ${ARGN})
-    add_library(setup_${name} OBJECT ${FLOOR_SOURCES})
-    target_include_directories(setup_${name} PUBLIC ${name})
-    target_link_libraries(setup_${name} PUBLIC setup_options ${FLOOR_BELOW})
+# Two kits from the same sources, chosen at compile time the way the platform's headers choose
+# between their A and W names: the ANSI stub (stub.exe) and the Unicode stub (stub-unicode.exe,
+# -DUNICODE: UTF-16 texts and the W functions throughout).
+function(add_stub_kit kit output)
+    cmake_parse_arguments(KIT "" "" "DEFINITIONS" ${ARGN})
+    add_library(setup_options${kit} INTERFACE)
+    target_compile_options(setup_options${kit} INTERFACE ${SETUP_STUB_COMPILE_OPTIONS})
+    target_compile_definitions(setup_options${kit} INTERFACE ${KIT_DEFINITIONS})
+    target_include_directories(setup_options${kit} INTERFACE resources)
+    function(add_floor name)
+        cmake_parse_arguments(FLOOR "" "" "SOURCES;BELOW" ${ARGN})
+        add_library(setup${kit}_${name} OBJECT ${FLOOR_SOURCES})
+        target_include_directories(setup${kit}_${name} PUBLIC ${name})
+        target_link_libraries(setup${kit}_${name} PUBLIC setup_options${kit} ${FLOOR_BELOW})
+    endfunction()
+    add_floor(rules SOURCES rules/text.cpp rules/rules.cpp rules/checksum.cpp rules/unattended.cpp)
+    add_floor(state SOURCES state/setup_state.cpp state/memory.cpp BELOW setup${kit}_rules)
+    add_floor(engine SOURCES engine/system_dlls.cpp engine/manifest.cpp engine/install_folder.cpp engine/payload.cpp
+        engine/verify.cpp engine/extract.cpp
+        BELOW setup${kit}_state)
+    target_sources(setup${kit}_engine PRIVATE engine/install_files.cpp engine/command_line.cpp)
+    add_floor(dialogs SOURCES dialogs/welcome.cpp dialogs/replace.cpp dialogs/folder.cpp dialogs/browser.cpp
+        dialogs/progress.cpp BELOW setup${kit}_engine)
+    add_floor(setup SOURCES setup/setup_main.cpp BELOW setup${kit}_dialogs)
+    add_executable(setup${kit}_stub_image $<TARGET_OBJECTS:setup${kit}_rules> $<TARGET_OBJECTS:setup${kit}_state>
+        $<TARGET_OBJECTS:setup${kit}_engine> $<TARGET_OBJECTS:setup${kit}_dialogs> $<TARGET_OBJECTS:setup${kit}_setup>)
+    target_link_libraries(setup${kit}_stub_image PRIVATE ${SETUP_STUB_IMPORTS})
+    target_link_options(setup${kit}_stub_image PRIVATE ${SETUP_STUB_LINK_OPTIONS})
+    set_target_properties(setup${kit}_stub_image PROPERTIES
+        OUTPUT_NAME ${output} RUNTIME_OUTPUT_DIRECTORY "${SETUP_KIT_DIR}" LINKER_LANGUAGE CXX)
 endfunction()
 
-add_floor(rules SOURCES rules/text.cpp rules/rules.cpp rules/checksum.cpp rules/unattended.cpp)
-add_floor(state SOURCES state/setup_state.cpp state/memory.cpp BELOW setup_rules)
-add_floor(engine SOURCES engine/system_dlls.cpp engine/manifest.cpp engine/install_folder.cpp engine/payload.cpp
-    engine/verify.cpp engine/extract.cpp
-    BELOW setup_state)
-target_sources(setup_engine PRIVATE engine/install_files.cpp engine/command_line.cpp)
-add_floor(dialogs SOURCES dialogs/welcome.cpp dialogs/replace.cpp dialogs/folder.cpp dialogs/browser.cpp
-    dialogs/progress.cpp BELOW setup_engine)
-add_floor(setup SOURCES setup/setup_main.cpp BELOW setup_dialogs)
 # The compiler must not turn these loops back into calls to memset and memcpy, not even at
 # link time.
 set_source_files_properties(state/memory.cpp PROPERTIES
     COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns;-fno-lto")
-set(SETUP_STUB_OBJECTS $<TARGET_OBJECTS:setup_rules> $<TARGET_OBJECTS:setup_state> $<TARGET_OBJECTS:setup_engine>
-    $<TARGET_OBJECTS:setup_dialogs> $<TARGET_OBJECTS:setup_setup>)
 
-# The kit mkinstaller builds installers from: the stub linked once without resources and the
-# shared resources compiled. mkinstaller writes the package's own resources and the resource
-# section itself, so building a package needs neither a resource compiler nor a link.
+# The kit mkinstaller builds installers from: each stub linked once without resources and the
+# shared resources compiled, one file a language. mkinstaller writes the package's own
+# resources and the resource section itself, so building a package needs neither a resource
+# compiler nor a link.
 set(SETUP_KIT_DIR "${CMAKE_BINARY_DIR}/kit" CACHE PATH "Where the kit for mkinstaller goes")
-add_executable(setup_stub_image ${SETUP_STUB_OBJECTS})
-target_link_libraries(setup_stub_image PRIVATE ${SETUP_STUB_IMPORTS})
-target_link_options(setup_stub_image PRIVATE ${SETUP_STUB_LINK_OPTIONS})
-set_target_properties(setup_stub_image PROPERTIES
-    OUTPUT_NAME stub RUNTIME_OUTPUT_DIRECTORY "${SETUP_KIT_DIR}" LINKER_LANGUAGE CXX)
-add_custom_command(OUTPUT "${SETUP_KIT_DIR}/common-resources.res"
-    COMMAND ${CMAKE_RC_COMPILER} -c 65001 -I "${CMAKE_CURRENT_SOURCE_DIR}/resources" -I "${CMAKE_CURRENT_SOURCE_DIR}/rules"
-        -i "${CMAKE_CURRENT_SOURCE_DIR}/resources/setup.rc" -O res -o "${SETUP_KIT_DIR}/common-resources.res"
-    DEPENDS resources/setup.rc resources/setup.ico resources/ids.h rules/package_format.h
-    VERBATIM)
-add_custom_target(setup_kit ALL DEPENDS setup_stub_image "${SETUP_KIT_DIR}/common-resources.res")
+add_stub_kit("" stub)
+add_stub_kit(_unicode stub-unicode DEFINITIONS UNICODE _UNICODE SETUP_UNICODE)
+
+# common-resources.res holds the Russian texts, common-resources-LL.res those of language LL.
+set(SETUP_KIT_RESOURCES)
+foreach(language IN ITEMS ru en)
+    set(script "${CMAKE_CURRENT_SOURCE_DIR}/resources/setup.rc")
+    set(res "${SETUP_KIT_DIR}/common-resources.res")
+    if(NOT language STREQUAL "ru")
+        set(script "${CMAKE_CURRENT_SOURCE_DIR}/resources/setup-${language}.rc")
+        set(res "${SETUP_KIT_DIR}/common-resources-${language}.res")
+    endif()
+    add_custom_command(OUTPUT "${res}"
+        COMMAND ${CMAKE_RC_COMPILER} -c 65001 -I "${CMAKE_CURRENT_SOURCE_DIR}/resources" -I "${CMAKE_CURRENT_SOURCE_DIR}/rules"
+            -i "${script}" -O res -o "${res}"
+        DEPENDS "${script}" resources/setup.ico resources/ids.h rules/package_format.h
+        VERBATIM)
+    list(APPEND SETUP_KIT_RESOURCES "${res}")
+endforeach()
+add_custom_target(setup_kit ALL DEPENDS setup_stub_image setup_unicode_stub_image ${SETUP_KIT_RESOURCES})

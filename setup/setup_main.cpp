@@ -78,7 +78,7 @@ static int RunSetup() {
     if (!EnsureTrailingBackslash(SetupState.InstallDir, sizeof SetupState.InstallDir))
         FailWithMessage(IDS_CANNOT_CREATE_FOLDER, 0);
 
-    HCURSOR previousCursor = asks ? SetCursor(LoadCursorA(0, IDC_WAIT)) : 0;
+    HCURSOR previousCursor = asks ? SetCursor(LoadCursor(0, IDC_WAIT)) : 0;
     // An administrator's /D= names a folder that may be several levels deep; the folder the
     // user settles is one level below a folder that exists.
     CreateInstallFolders(!asks && g_options.folderGiven);
