@@ -182,10 +182,13 @@ void ParseDescription(Reader& r, const std::string& text, const std::vector<Over
 }
 
 std::string ParseOverride(const std::string& argument, Override* o) {
-    // The key's section is all before its last dot: [Texts.en] has one of its own.
+    // The section's name ends at the first dot, but for [Texts.en], which has one of its own.
     const size_t equals = argument.find('=');
-    const size_t dot = equals == std::string::npos ? std::string::npos : argument.rfind('.', equals);
-    if (equals == std::string::npos || dot == std::string::npos)
+    size_t dot = argument.find('.');
+    const size_t second = dot == std::string::npos ? dot : argument.find('.', dot + 1);
+    if (dot != std::string::npos && Lower(Trim(argument.substr(0, dot))) == Lower(kTextsSection) && second < equals)
+        dot = second;
+    if (equals == std::string::npos || dot == std::string::npos || dot > equals)
         return "--set " + argument + ": write SECTION.KEY=VALUE, for example --set Version.Version=6.1";
     const std::string section = Trim(argument.substr(0, dot)), key = Trim(argument.substr(dot + 1, equals - dot - 1));
     o->option = "--set " + argument.substr(0, equals);
