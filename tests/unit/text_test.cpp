@@ -80,6 +80,8 @@ TEST(CopyForLabel, DoublesEachAmpersandAndCutsBeforeAPairThatDoesNotFit) {
         {"", 1, "", true},
         {"x", 1, "", false},
 #ifdef SETUP_UNICODE
+        // Ц is 0x0426, an "&" in its low byte: a letter, never doubled.
+        {"Цех & Ц", 9, "Цех && Ц", true},
         {"Рога & Копыта", 15, "Рога && Копыта", true},
         {"Рога & Копыта", 7, "Рога ", false},
         {"\U0001F600&", 5, "\U0001F600&&", true},
