@@ -204,6 +204,19 @@ const ResourceEntry* ResourceSet::Find(uint16_t type, const std::u16string& name
     return nullptr;
 }
 
+const ResourceEntry* ResourceSet::Find(uint16_t type, uint16_t number, uint16_t language) const {
+    for (const ResourceEntry& e : resources)
+        if (e.type == type && !e.id.isName && e.id.number == number && e.language == language) return &e;
+    return nullptr;
+}
+
+std::vector<uint16_t> ResourceSet::Languages(uint16_t type, uint16_t number) const {
+    std::vector<uint16_t> languages;
+    for (const ResourceEntry& e : resources)
+        if (e.type == type && !e.id.isName && e.id.number == number) languages.push_back(e.language);
+    return languages;
+}
+
 std::string ResFile::Load(const std::string& path) {
     const std::vector<uint8_t> bytes = ReadFileBytes(path);
     if (bytes.empty()) return "cannot read " + path;
@@ -277,11 +290,20 @@ std::string ReadStringBlock(const std::vector<uint8_t>& b, std::vector<std::u16s
     return "";
 }
 
-std::u16string StringResource(const ResourceSet& set, uint16_t id) {
-    const ResourceEntry* block = set.Find(6, uint16_t(id / 16 + 1));
+namespace {
+
+std::u16string EntryOf(const ResourceEntry* block, uint16_t id) {
     std::vector<std::u16string> texts;
     if (!block || !ReadStringBlock(block->bytes, &texts).empty()) return u"";
     return texts[id % 16];
+}
+
+}  // namespace
+
+std::u16string StringResource(const ResourceSet& set, uint16_t id) { return EntryOf(set.Find(6, uint16_t(id / 16 + 1)), id); }
+
+std::u16string StringResource(const ResourceSet& set, uint16_t id, uint16_t language) {
+    return EntryOf(set.Find(6, uint16_t(id / 16 + 1), language), id);
 }
 
 namespace {

@@ -37,6 +37,10 @@ struct ResourceSet {
     std::vector<ResourceEntry> resources;
     const ResourceEntry* Find(uint16_t type, uint16_t number) const;
     const ResourceEntry* Find(uint16_t type, const std::u16string& name) const;
+    // The copy under that language alone; nullptr when there is none.
+    const ResourceEntry* Find(uint16_t type, uint16_t number, uint16_t language) const;
+    // The languages a resource is stored under, in the directory's order.
+    std::vector<uint16_t> Languages(uint16_t type, uint16_t number) const;
 };
 
 struct PeImage : ResourceSet {
@@ -71,6 +75,8 @@ std::string ReadStringBlock(const std::vector<uint8_t>& bytes, std::vector<std::
 
 // The string-table entry id as the resource compiler stored it; empty when absent.
 std::u16string StringResource(const ResourceSet& resources, uint16_t id);
+// The same from the block's copy under that language alone.
+std::u16string StringResource(const ResourceSet& resources, uint16_t id, uint16_t language);
 
 struct DialogItem {
     uint32_t helpId = 0, style = 0, exStyle = 0;

@@ -19,6 +19,8 @@
 #include <sstream>
 
 #include "app_manifest.h"
+#include "bitwise_crc32c.h"
+#include "checksum.h"
 #include "ids.h"
 #include "little_endian.h"
 #include "messages.h"
@@ -1093,6 +1095,9 @@ TEST(Mkinstaller, JsonSummaryIsOneObjectWithEveryFieldEscaped) {
     EXPECT_EQ(warning.fields["text"].text.find("file \"данные.bin\" is the package's first name outside ASCII"), 0u);
     EXPECT_EQ(summary.fields["errors"].kind, Json::Array);
     EXPECT_TRUE(summary.fields["errors"].items.empty());
+    EXPECT_EQ(summary.fields["kit"].text, "ansi");
+    ASSERT_EQ(summary.fields["languages"].items.size(), 1u);
+    EXPECT_EQ(summary.fields["languages"].items[0].text, "ru");
 
     // --check has no output to describe.
     Result check = w.Run("'" + w.dir + "/package.ini' --check --json -q");
@@ -1115,6 +1120,7 @@ TEST(Mkinstaller, JsonSummaryOfAFailedRunHoldsItsErrorsAndWarnings) {
         std::string arguments;  // after the description
         int exitCode;
         std::string errors, warnings;  // "file:line:column:name:text" each, a line each; {dir}
+        bool described = true;  // the description was read: its kit and languages are known
     };
     const std::string ascii = "file \"Отчёт.txt\" is the package's first name outside ASCII: the installer finds such "
                               "names only on systems whose ANSI code page is 1251; use ASCII names, or set Unicode = yes, "
@@ -1131,9 +1137,9 @@ TEST(Mkinstaller, JsonSummaryOfAFailedRunHoldsItsErrorsAndWarnings) {
         {"a warning turned off", "--check -Wno-names-outside-ascii", 2,
          "{dir}/n.txt:1:3::the notice holds \"☃\" (U+2603), which code page 1251 cannot represent; replace it or set "
          "CodePage\n", ""},
-        {"a usage error before --json", "--bogus --json", 2, ":0:0::unknown option --bogus\n", ""},
+        {"a usage error before --json", "--bogus --json", 2, ":0:0::unknown option --bogus\n", "", false},
         {"no kit", "-o '{dir}/Setup.exe' --kit /nonexistent", 1,
-         ":0:0::--kit /nonexistent holds no kit (no stub.exe there)\n", ""},
+         ":0:0::--kit /nonexistent holds no kit (no stub.exe there)\n", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1146,6 +1152,8 @@ TEST(Mkinstaller, JsonSummaryOfAFailedRunHoldsItsErrorsAndWarnings) {
         ASSERT_TRUE(JsonReader(r.out).Read(&summary)) << r.out;
         EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line: " << r.out;
         for (const char* field : {"output", "size", "sha256"}) EXPECT_EQ(summary.fields[field].kind, Json::Null) << field;
+        EXPECT_EQ(summary.fields["kit"].kind, c.described ? Json::String : Json::Null);
+        EXPECT_EQ(summary.fields["languages"].kind, c.described ? Json::Array : Json::Null);
         auto lines = [](const Json& list) {
             std::string out;
             for (const Json& d : list.items) {
@@ -1161,6 +1169,338 @@ TEST(Mkinstaller, JsonSummaryOfAFailedRunHoldsItsErrorsAndWarnings) {
     }
 }
 
+
+// The Windows language ids of the two languages mkinstaller knows, and no language at all.
+const uint16_t kRussian = SETUP_LANGUAGE, kEnglish = 0x0409, kNeutral = 0;
+
+// A block's copy as a loader takes it for a user of the language: that language's, else the
+// language-neutral one, else the first. The installer's own blocks are either under each of its
+// languages or once, neutral, so no loader chooses otherwise.
+const ResourceEntry* BlockFor(const PeImage& image, uint16_t block, uint16_t language) {
+    if (const ResourceEntry* mine = image.Find(6, block, language)) return mine;
+    if (const ResourceEntry* neutral = image.Find(6, block, kNeutral)) return neutral;
+    return image.Find(6, block);
+}
+
+std::u16string EntryFor(const PeImage& image, uint16_t id, uint16_t language) {
+    const ResourceEntry* block = BlockFor(image, uint16_t(id / 16 + 1), language);
+    std::vector<std::u16string> texts;
+    if (!block || support::ReadStringBlock(block->bytes, &texts) != "") return u"";
+    return texts[id % 16];
+}
+
+// The manifest's entries for ManifestChecksum, as that language's user's installer reads them.
+struct UserOf {
+    const PeImage* image;
+    uint16_t language;
+    std::map<unsigned, std::u16string> read;
+};
+const void* EntryForUser(void* context, unsigned id, unsigned* count) {
+    UserOf& user = *static_cast<UserOf*>(context);
+    const std::u16string& entry = user.read[id] = EntryFor(*user.image, uint16_t(id), user.language);
+    *count = unsigned(entry.size());
+    return entry.data();
+}
+
+// What the installer of a language's user verifies: the checksum list the loader gives it holds
+// each payload's CRC-32C, then the manifest's as that user's string table holds it.
+void ExpectVerifiesFor(const PeImage& image, uint16_t language, const std::vector<std::u16string>& payloads) {
+    SCOPED_TRACE("language " + std::to_string(language));
+    const ResourceEntry* list = image.Find(SETUP_CHECKSUMS_TYPE, SETUP_CHECKSUMS_ID, language);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->bytes.size(), SETUP_CHECKSUM_SIZE * (payloads.size() + 1));
+    for (size_t i = 0; i < payloads.size(); ++i) {
+        const ResourceEntry* payload = image.Find(SETUP_PAYLOAD_TYPE, payloads[i]);
+        ASSERT_NE(payload, nullptr) << Utf8(payloads[i]);
+        EXPECT_EQ(support::Get32(list->bytes, SETUP_CHECKSUM_SIZE * i),
+                  BitwiseCrc32c(payload->bytes.data(), payload->bytes.size()))
+            << Utf8(payloads[i]);
+    }
+    UserOf user{&image, language, {}};
+    unsigned files = 0;
+    const unsigned names = ManifestChecksum(EntryForUser, &user, &files);
+    EXPECT_EQ(files, payloads.size());
+    EXPECT_EQ(support::Get32(list->bytes, SETUP_CHECKSUM_SIZE * payloads.size()), names);
+}
+
+std::vector<std::string> ItemTexts(const ResourceEntry* dialog) {
+    Dialog parsed;
+    std::vector<std::string> texts;
+    if (!dialog || ParseDialog(dialog->bytes, &parsed) != "") return {"no dialog"};
+    for (const DialogItem& item : parsed.items) texts.push_back(Utf8(item.text));
+    return texts;
+}
+
+// Each language gets its names, notice, welcome dialog and the kit's messages and dialogs under
+// its own id; the lists are written once, language-neutral, the payloads once as always; and
+// each language's user's installer finds a checksum list that matches what it reads.
+TEST(Mkinstaller, EachLanguageHasItsTextsAndDialogsUnderItsIdAndEveryUserVerifies) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = Проба\nMainProgram = Main.exe\nNotice = notice.txt\nCodePage = 1251\n"
+                           "Languages = ru, en\n[Texts.en]\nProductName = Probe & Co\nNotice = notice-en.txt\n"
+                           "Intro = Before you install Probe & Co, read this:\n[Files]\nMain.exe\nДанные/Отчёт.txt\n");
+    w.Write("Main.exe", kProgram);
+    w.Write("Данные/Отчёт.txt", "отчёт");
+    w.Write("notice.txt", "Лицензия\n");
+    w.Write("notice-en.txt", "Licence\n");
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    PeImage image;
+    ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
+    EXPECT_EQ(image.resourceOrder, "");
+
+    const uint16_t named = IDS_PRODUCT_NAME / 16 + 1;
+    EXPECT_EQ(image.Languages(6, named), (std::vector<uint16_t>{kEnglish, kRussian}));
+    EXPECT_EQ(Utf8(StringResource(image, IDS_PRODUCT_NAME, kRussian)), "Проба");
+    EXPECT_EQ(Utf8(StringResource(image, IDS_PRODUCT_NAME, kEnglish)), "Probe & Co");
+    EXPECT_EQ(Utf8(StringResource(image, IDS_NOTICE, kRussian)), "Лицензия\n");
+    EXPECT_EQ(Utf8(StringResource(image, IDS_NOTICE, kEnglish)), "Licence\n");
+    for (uint16_t language : {kRussian, kEnglish})
+        EXPECT_EQ(Utf8(StringResource(image, IDS_MAIN_EXE, language)), "Main.exe") << language;
+    for (uint16_t first : {uint16_t(IDS_FIRST_SUBFOLDER), uint16_t(IDS_FIRST_FILE)})
+        EXPECT_EQ(image.Languages(6, uint16_t(first / 16 + 1)), std::vector<uint16_t>{kNeutral}) << first;
+    EXPECT_EQ(Utf8(StringResource(image, IDS_FIRST_SUBFOLDER, kNeutral)), "Данные");
+    EXPECT_EQ(Utf8(StringResource(image, IDS_FIRST_FILE + 1, kNeutral)), "Данные\\Отчёт.txt");
+
+    EXPECT_EQ(ItemTexts(image.Find(kDialogType, IDD_WELCOME, kRussian)),
+              (std::vector<std::string>{"Да", "Нет", "Привет!", "Перед установкой программы Проба согласитесь c:", ""}));
+    EXPECT_EQ(ItemTexts(image.Find(kDialogType, IDD_WELCOME, kEnglish)),
+              (std::vector<std::string>{"Yes", "No", "Hello!", "Before you install Probe && Co, read this:", ""}));
+
+    // The kit's shared resources of each language, as its file holds them, under its id.
+    for (const auto& [file, language] : {std::pair<std::string, uint16_t>{"common-resources.res", kRussian},
+                                         {"common-resources-en.res", kEnglish}}) {
+        support::ResFile shared;
+        ASSERT_EQ(shared.Load(KIT_DIR "/" + file), "");
+        size_t texts = 0;
+        for (const ResourceEntry& e : shared.resources) {
+            SCOPED_TRACE(file + ": type " + std::to_string(e.type) + " " + std::to_string(e.id.number));
+            const ResourceEntry* copy = image.Find(e.type, e.id.number, language);
+            ASSERT_NE(copy, nullptr);
+            EXPECT_TRUE(copy->bytes == e.bytes);
+            texts += e.type == 6 || e.type == kDialogType;
+        }
+        EXPECT_GE(texts, 5u) << file << ": the messages and the replace, folder and progress dialogs";
+    }
+    EXPECT_EQ(Utf8(StringResource(image, IDS_WELCOME, kEnglish)), "Welcome to %s!");
+    EXPECT_EQ(Utf8(StringResource(image, IDS_WELCOME, kRussian)), kWelcome);
+
+    // One copy, under the language every package's have.
+    for (const auto& [type, id] : {std::pair<uint16_t, uint16_t>{kVersionType, 1}, {SETUP_APP_MANIFEST_TYPE, 1}, {14, 2}})
+        EXPECT_EQ(image.Languages(type, id), std::vector<uint16_t>{kRussian}) << type;
+    const std::vector<std::u16string> payloads = {u"MAIN_EXE", u"ДАННЫЕ_ОТЧЁТ_TXT"};
+    for (const std::u16string& name : payloads) {
+        size_t copies = 0;
+        for (const ResourceEntry& e : image.resources)
+            if (e.type == SETUP_PAYLOAD_TYPE && e.id.isName && e.id.name == name) {
+                ++copies;
+                EXPECT_EQ(e.language, kRussian);
+            }
+        EXPECT_EQ(copies, 1u) << Utf8(name);
+    }
+    EXPECT_EQ(image.Languages(SETUP_CHECKSUMS_TYPE, SETUP_CHECKSUMS_ID), (std::vector<uint16_t>{kEnglish, kRussian}));
+    ExpectVerifiesFor(image, kRussian, payloads);
+    ExpectVerifiesFor(image, kEnglish, payloads);
+    EXPECT_TRUE(image.Find(SETUP_CHECKSUMS_TYPE, SETUP_CHECKSUMS_ID, kRussian)->bytes !=
+                image.Find(SETUP_CHECKSUMS_TYPE, SETUP_CHECKSUMS_ID, kEnglish)->bytes)
+        << "the two manifests differ in their product names and notices";
+
+    // --check and --json name the kit and the languages.
+    Result check = w.Run("'" + w.dir + "/package.ini' --check");
+    ASSERT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(check.out, "Проба: 2 files, " + std::to_string(kProgram.size() + 10) +
+                             " payload bytes, interactive only, the ANSI kit, languages ru, en: the package is valid\n");
+}
+
+// A package of English alone speaks English only, and still carries the installer's icon.
+TEST(Mkinstaller, APackageOfOneOtherLanguageTagsEverythingOfItsOwnWithIt) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = Probe\nMainProgram = Main.exe\nLanguages = en\n[Files]\nMain.exe\n");
+    w.Write("Main.exe", kProgram);
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --depfile '" + w.dir + "/Setup.d'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    PeImage image;
+    ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
+    for (uint16_t block : {uint16_t(IDS_PRODUCT_NAME / 16 + 1), uint16_t(IDS_FIRST_FILE / 16 + 1), uint16_t(IDS_WELCOME / 16 + 1)})
+        EXPECT_EQ(image.Languages(6, block), std::vector<uint16_t>{kEnglish}) << block;
+    for (uint16_t dialog : {IDD_WELCOME, IDD_REPLACE, IDD_FOLDER, IDD_PROGRESS})
+        EXPECT_EQ(image.Languages(kDialogType, dialog), std::vector<uint16_t>{kEnglish}) << dialog;
+    EXPECT_EQ(ItemTexts(image.Find(kDialogType, IDD_WELCOME, kEnglish)),
+              (std::vector<std::string>{"Yes", "No", "Hello!", "Before you install Probe, please agree to the following:", ""}));
+    EXPECT_EQ(VersionString(image, u"FileDescription"), "Probe Setup");
+    EXPECT_EQ(image.Languages(14, IDI_SETUP), std::vector<uint16_t>{kRussian});
+    ExpectVerifiesFor(image, kEnglish, {u"MAIN_EXE"});
+    const std::vector<std::string> read = DepfileNames(ReadFile(w.dir + "/Setup.d"));
+    EXPECT_EQ(std::vector<std::string>(read.end() - 3, read.end()),
+              (std::vector<std::string>{KIT_DIR "/stub.exe", KIT_DIR "/common-resources-en.res",
+                                        KIT_DIR "/common-resources.res"}));
+}
+
+// The image's bytes after its headers: the stub's code and data as the builder copied them.
+std::string AfterHeaders(const std::string& file, size_t headers, size_t size) {
+    return file.size() < size ? "" : file.substr(headers, size - headers);
+}
+
+// Unicode = yes: the Unicode stub, every text as UTF-16 whatever code page would hold it, no
+// code page checked, names outside ASCII not warned of; the version block says code page 1200.
+TEST(Mkinstaller, AUnicodePackageIsWrittenFromTheUnicodeStubWithItsTextsAsUtf16) {
+    Workspace w;
+    w.Write("package.ini", "[Package]\nProductName = Проба Ω\nMainProgram = Main.exe\nNotice = notice.txt\n"
+                           "Unicode = yes\nLanguages = ru, en\n[Texts.en]\nProductName = Omega 表\nNotice = same\n"
+                           "[Files]\nMain.exe\nДанные/表 ☃.txt\n");
+    w.Write("Main.exe", kProgram);
+    w.Write("Данные/表 ☃.txt", "snow");
+    w.Write("notice.txt", "Снеговик ☃ 𝄞\n");
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --json --depfile '" + w.dir + "/Setup.d'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    PeImage image;
+    ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
+    const std::string file = ReadFile(w.dir + "/Setup.exe");
+    const std::string unicodeStub = ReadFile(KIT_DIR "/stub-unicode.exe"), ansiStub = ReadFile(KIT_DIR "/stub.exe");
+    ASSERT_FALSE(unicodeStub.empty());
+    EXPECT_TRUE(AfterHeaders(file, image.sizeOfHeaders, unicodeStub.size()) ==
+                AfterHeaders(unicodeStub, image.sizeOfHeaders, unicodeStub.size()));
+    EXPECT_FALSE(AfterHeaders(file, image.sizeOfHeaders, ansiStub.size()) ==
+                 AfterHeaders(ansiStub, image.sizeOfHeaders, ansiStub.size()));
+
+    EXPECT_EQ(StringResource(image, IDS_PRODUCT_NAME, kRussian), u"Проба Ω");
+    EXPECT_EQ(StringResource(image, IDS_PRODUCT_NAME, kEnglish), u"Omega 表");
+    // Notice = same: the first language's notice in the English installer too.
+    for (uint16_t language : {kRussian, kEnglish})
+        EXPECT_EQ(StringResource(image, IDS_NOTICE, language), u"Снеговик ☃ 𝄞\n") << language;
+    EXPECT_EQ(StringResource(image, IDS_FIRST_FILE + 1, kNeutral), u"Данные\\表 ☃.txt");
+    const std::vector<std::u16string> payloads = {u"MAIN_EXE", u"ДАННЫЕ_表_☃_TXT"};
+    ExpectVerifiesFor(image, kRussian, payloads);
+    ExpectVerifiesFor(image, kEnglish, payloads);
+    EXPECT_EQ(VersionString(image, u"FileDescription"), "Установка Проба Ω");
+    const ResourceEntry* version = image.Find(kVersionType, 1);
+    ASSERT_NE(version, nullptr);
+    support::VersionNode root;
+    size_t end = 0;
+    ASSERT_EQ(support::ReadVersionNode(version->bytes, 0, &root, &end), "");
+    ASSERT_EQ(root.children.size(), 2u);
+    ASSERT_EQ(root.children[0].children.size(), 1u);
+    EXPECT_EQ(root.children[0].children[0].key, u"040904b0");
+    ASSERT_EQ(root.children[1].children.size(), 1u);
+    EXPECT_EQ(root.children[1].children[0].value, (std::vector<uint8_t>{0x09, 0x04, 0xB0, 0x04}));
+
+    Json summary;
+    ASSERT_TRUE(JsonReader(r.out).Read(&summary)) << r.out;
+    EXPECT_EQ(summary.fields["kit"].text, "unicode");
+    ASSERT_EQ(summary.fields["languages"].items.size(), 2u);
+    EXPECT_EQ(summary.fields["languages"].items[0].text, "ru");
+    EXPECT_EQ(summary.fields["languages"].items[1].text, "en");
+    const std::vector<std::string> read = DepfileNames(ReadFile(w.dir + "/Setup.d"));
+    EXPECT_NE(std::find(read.begin(), read.end(), KIT_DIR "/stub-unicode.exe"), read.end());
+    EXPECT_EQ(std::find(read.begin(), read.end(), KIT_DIR "/stub.exe"), read.end());
+    EXPECT_EQ(std::count(read.begin(), read.end(), w.dir + "/notice.txt"), 1);
+    Result check = w.Run("'" + w.dir + "/package.ini' --check");
+    ASSERT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_NE(check.out.find(", interactive only, the Unicode kit, languages ru, en: the package is valid\n"),
+              std::string::npos)
+        << check.out;
+}
+
+// A package that says neither key, or says what they default to, is the installer it always was.
+TEST(Mkinstaller, SayingTheDefaultLanguageAndKitWritesTheSameInstaller) {
+    Workspace w;
+    w.Write("Main.exe", kProgram);
+    w.Write("Данные/a.txt", "a");
+    w.Write("n.txt", "Лицензия\n");
+    const std::string head = "[Package]\nProductName = Проба\nMainProgram = Main.exe\nNotice = n.txt\nCodePage = 1251\n";
+    const std::string files = "[Files]\nMain.exe\nДанные/a.txt\n";
+    std::string first;
+    for (const std::string& keys : {std::string(), std::string("Languages = ru\n"), std::string("Unicode = no\n"),
+                                    std::string("unicode = NO\nlanguages = RU\n")}) {
+        SCOPED_TRACE(keys);
+        w.Write("package.ini", head + keys + files);
+        Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string built = ReadFile(w.dir + "/Setup.exe");
+        if (first.empty()) first = built;
+        EXPECT_TRUE(built == first) << "differs from the installer of the package that says neither key";
+    }
+}
+
+// What the installer could not show as written is refused, with what to do.
+TEST(Mkinstaller, RefusesLanguagesAndTextsTheInstallerCannotShow) {
+    const std::string package = "[Package]\nProductName = P\nMainProgram = Main.exe\n";
+    const std::string noticed = package + "Notice = n.txt\n";
+    const std::map<std::string, std::string> notice = {{"n.txt", "Лицензия\n"}};
+    const std::string knows = "; it knows ru and en\n";
+    const std::string entry124(SETUP_ENTRY_CAPACITY - 4, 'e');
+    const BadCase cases[] = {
+        {"no notice for English", noticed + "Languages = ru, en\n[Texts.en]\nProductName = Probe\n[Files]\nMain.exe\n", notice,
+         "{ini}:6: error: [Texts.en] has no Notice: the English installer would show the ru notice; give en's own "
+         "(Notice = FILE in [Texts.en]), or Notice = same to show the ru one\n"},
+        {"no notice for English, nor its section", noticed + "Languages = ru, en\n[Files]\nMain.exe\n", notice,
+         "{ini}:5: error: [Texts.en] has no Notice: the English installer would show the ru notice; give en's own "
+         "(Notice = FILE in [Texts.en]), or Notice = same to show the ru one\n"},
+        {"the first language's notice on purpose", noticed + "Languages = ru, en\n[Texts.en]\nNotice = same\n[Files]\nMain.exe\n",
+         notice, "", 0},
+        {"a package without a notice needs none in English", package + "Languages = ru, en\n[Files]\nMain.exe\n", {}, "", 0},
+        {"a Cyrillic English name in code page 1252",
+         package + "CodePage = 1252\nLanguages = ru, en\n[Texts.en]\nProductName = Проба\n[Files]\nMain.exe\n", {},
+         "{ini}:5: error: Languages lists ru, whose messages the ANSI installer cannot show: \"Установка\" holds \"У\" "
+         "(U+0423), which code page 1252 cannot represent; set Unicode = yes\n"
+         "{ini}:7: error: [Texts.en] ProductName \"Проба\" holds \"П\" (U+041F), which code page 1252 cannot "
+         "represent; replace it or set Unicode = yes\n"},
+        {"the same in Unicode", package + "Unicode = yes\nLanguages = ru, en\n[Texts.en]\nProductName = Проба\n[Files]\nMain.exe\n",
+         {}, "", 0},
+        {"an English notice outside the code page",
+         noticed + "Languages = ru, en\n[Texts.en]\nNotice = en.txt\n[Files]\nMain.exe\n",
+         {{"n.txt", "Лицензия\n"}, {"en.txt", "Licence ☃\n"}},
+         "{dir}/en.txt:1:9: error: the notice holds \"☃\" (U+2603), which code page 1251 cannot represent; replace it "
+         "or set Unicode = yes\n"},
+        {"an English intro of three lines",
+         package + "Languages = ru, en\n[Texts.en]\nIntro = Before you install this program, which views images of "
+         "every kind, please agree to all of it:\n[Files]\nMain.exe\n", {},
+         "{ini}:6: error: [Texts.en] Intro is longer than its 2 lines of 44 average characters in the welcome dialog; "
+         "shorten it\n"},
+        {"an English product name that is no folder name",
+         package + "Languages = ru, en\n[Texts.en]\nProductName = Tools/Probe\n[Files]\nMain.exe\n", {},
+         "{ini}:6: error: [Texts.en] ProductName \"Tools/Probe\" cannot be a folder name: it holds a character Windows "
+         "forbids in names\n"},
+        {"an English greeting the dialog font cuts",
+         package + "Languages = ru, en\n[Texts.en]\nProductName = WWWWWWWWWWWWWWWWWWWW\n[Files]\nMain.exe\n", {},
+         "{ini}:6: warning: the greeting \"Welcome to WWWWWWWWWWWWWWWWWWWW!\" is wider than its line in the welcome "
+         "dialog's font and is shown cut\n"
+         "{ini}:6: warning: the default [Texts.en] Intro \"Before you install WWWWWWWWWWWWWWWWWWWW, please agree to the "
+         "following:\" is wider than its 2 lines in the welcome dialog's font and is shown cut; set [Texts.en] Intro\n",
+         0},
+        {"an unknown language", package + "Languages = ru, de\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: Languages lists \"de\", a language mkinstaller does not know" + knows},
+        {"a language twice", package + "Languages = ru, en, RU\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: Languages lists \"ru\" twice; list each language once\n"},
+        {"an empty item", package + "Languages = ru,,en\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: Languages \"ru,,en\" must be language codes separated by commas, such as ru, en\n"},
+        {"no language", package + "Languages =\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: Languages \"\" must be language codes separated by commas, such as ru, en\n"},
+        {"texts of a language not listed", package + "[Texts.en]\nProductName = Probe\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: [Texts.en] gives texts for en, which Languages does not list; add en to Languages or remove "
+         "the section\n"},
+        {"texts of the first language", package + "Languages = en, ru\n[Texts.en]\nProductName = Probe\n[Files]\nMain.exe\n", {},
+         "{ini}:5: error: [Texts.en] gives texts for en, the first language, whose texts are [Package]'s ProductName, "
+         "Notice and Intro; move them there\n"},
+        {"texts of an unknown language", package + "[Texts.de]\nProductName = Probe\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: [Texts.de] gives the texts of \"de\", a language mkinstaller does not know" + knows},
+        {"CodePage with Unicode", package + "CodePage = 1251\nUnicode = yes\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: CodePage means nothing with Unicode = yes: the Unicode installer reads every text as UTF-16, "
+         "whatever the system's code page; remove CodePage\n"},
+        {"Unicode neither yes nor no", package + "Unicode = true\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: Unicode \"true\" must be yes or no\n"},
+        // In UTF-16 units: a character beyond U+FFFF counts two, and no code page is asked.
+        {"an entry too long in UTF-16", package + "Unicode = yes\n[Files]\nMain.exe\nd/" + entry124 + "𝄞\n",
+         {{"d/" + entry124 + "𝄞", "x"}},
+         "{ini}:7: error: file \"d/" + entry124 + "𝄞\" is 128 characters long in UTF-16; at most 127 fit\n"},
+        {"an entry that fits in UTF-16", package + "Unicode = yes\n[Files]\nMain.exe\nd/" + entry124.substr(1) + "𝄞\n",
+         {{"d/" + entry124.substr(1) + "𝄞", "x"}}, "", 0},
+    };
+    for (const BadCase& c : cases) ExpectBuild(c);
+}
 
 // A build stopped by a signal removes its temporary files (the partial output beside the
 // output, the scratch folder) and ends by that signal.
