@@ -184,7 +184,7 @@ void AddGeneratedResources(const Package& p, std::vector<ResourceItem>* items) {
     for (ResourceItem& list : lists) items->push_back(std::move(list));
 }
 
-std::string CollectResources(const Kit& kit, const Package& p, std::vector<ResourceItem>* items) {
+std::string CollectSharedResources(const Kit& kit, const Package& p, std::vector<ResourceItem>* items) {
     bool russian = false;
     for (const LanguageTexts& texts : PackageLanguages(p)) {
         const Language& language = *FindLanguage(texts.language);
@@ -205,6 +205,12 @@ std::string CollectResources(const Kit& kit, const Package& p, std::vector<Resou
         for (ResourceItem& item : shared)
             if (NoLanguagesText(item)) items->push_back(std::move(item));
     }
+    return "";
+}
+
+std::string CollectResources(const Kit& kit, const Package& p, std::vector<ResourceItem>* items) {
+    std::string problem = CollectSharedResources(kit, p, items);
+    if (!problem.empty()) return problem;
     for (ResourceItem& item : PackageResources(p)) items->push_back(std::move(item));
     AddGeneratedResources(p, items);
     return "";

@@ -16,9 +16,12 @@
 // for that language's user.
 void AddGeneratedResources(const Package& p, std::vector<ResourceItem>* items);
 
-// Gathers the kit's shared resources in each language of the package (tagged with it, and the
-// Russian ones' icon whatever the languages), the package's own (package_resources.h) and the
-// generated ones. Empty on success.
+// Gathers the kit's shared resources in each language of the package, tagged with it, and the
+// Russian ones' icon whatever the languages. Empty on success.
+std::string CollectSharedResources(const Kit& kit, const Package& p, std::vector<ResourceItem>* items);
+
+// Gathers the shared resources, the package's own (package_resources.h) and the generated ones.
+// Empty on success.
 std::string CollectResources(const Kit& kit, const Package& p, std::vector<ResourceItem>* items);
 
 // Writes the stub at stubPath (KitStub) with these resources to path, each payload's CRC-32C in

@@ -46,8 +46,7 @@ Kit TheKit() {
 // else the first resource or byte where they part. The written one is kept at *written.
 std::string BuildBothWays(const Package& p, const std::string& dir, std::string* written = nullptr) {
     const Kit kit = TheKit();
-    const WindresReference reference = {WINDRES, REFERENCE_TEMPLATE, {RESOURCES_DIR, RULES_DIR},
-                                        kit.dir + "/common-resources.res"};
+    const WindresReference reference = {WINDRES, REFERENCE_TEMPLATE, {RESOURCES_DIR, RULES_DIR}, kit};
     std::vector<ResourceItem> mine, compiled;
     std::string problem = CollectResources(kit, p, &mine);
     if (!problem.empty()) return "writing: " + problem;
@@ -155,6 +154,15 @@ TEST(WindresIdentity, TextsThatNeedEscapingPaddingOrSeveralBlocksComeOutTheSame)
         {"an intro with quotes and a backslash", "Intro = Нажмите \"Да\", чтобы продолжить \\ ok\n", "", "", {}},
         {"ampersands in the intro, a label", "Intro = R&D && Co: согласитесь с &условиями\n", "", "", {}},
         {"folders listed and files over several string blocks", "", "", manyFiles, many},
+        {"two languages, the English texts with quotes and ampersands", "Notice = n.txt\nLanguages = ru, en\n", "",
+         "[Texts.en]\nProductName = Probe & Sons\nNotice = en.txt\nIntro = Press \"Yes\" & go \\ on\n"
+         "[Files]\nMain.exe\n",
+         {{"n.txt", "Условия\n"}, {"en.txt", "Terms \"1\"\n"}}},
+        {"English alone", "Languages = en\nUnattended = yes\n", "", "", {}},
+        {"the Unicode kit", "Unicode = yes\nIntro = Перед установкой ☃ согласитесь\n", "Description = Установка ☃\n", "",
+         {}},
+        {"two languages in Unicode, English first, over several string blocks", "Unicode = yes\nLanguages = en, ru\n", "",
+         "[Texts.ru]\nProductName = Проба ☃\n" + manyFiles, many},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

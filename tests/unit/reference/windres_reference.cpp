@@ -5,6 +5,7 @@
 
 #include "codepage.h"
 #include "image_writer.h"
+#include "languages.h"
 #include "package_format.h"
 #include "process.h"
 #include "text.h"
@@ -30,23 +31,63 @@ std::string RcEscape(const std::string& text) {
     return out;
 }
 
+namespace {
+
+// A STRINGTABLE of these entries, or nothing when there are none: windres takes no empty one.
+std::string StringTable(const std::vector<std::pair<unsigned, std::string>>& entries) {
+    if (entries.empty()) return "";
+    std::string table = "STRINGTABLE\nBEGIN\n";
+    for (const auto& [id, text] : entries) table += "    " + std::to_string(id) + " \"" + RcEscape(text) + "\"\n";
+    return table + "END";
+}
+
+// A language id as a LANGUAGE statement gives it: primary, sub.
+std::string LanguageStatement(uint16_t id) {
+    return std::to_string(id & 0x3FF) + ", " + std::to_string(id >> 10);
+}
+
+// A label's text as a resource script's author writes it, each "&" doubled to show as typed.
+std::string Label(const std::string& text) {
+    std::string shown(2 * text.size() + 1, '\0');
+    CopyForLabel(&shown[0], unsigned(shown.size()), text.c_str());
+    return shown.c_str();
+}
+
+}  // namespace
+
 std::string ResourceScript(const Package& p, const std::string& tmpl) {
-    std::string strings;
-    auto add = [&](unsigned id, const std::string& text) {
-        strings += "    " + std::to_string(id) + " \"" + RcEscape(text) + "\"\n";
-    };
-    if (!p.productName.empty()) add(IDS_PRODUCT_NAME, p.productName);
-    if (!p.mainProgram.empty()) add(IDS_MAIN_EXE, p.mainProgram);
-    if (!p.notice.empty()) add(IDS_NOTICE, p.notice);
-    if (p.unattended) add(IDS_UNATTENDED, "1");
-    for (size_t i = 0; i < p.folders.size(); ++i) add(unsigned(IDS_FIRST_SUBFOLDER + i), p.folders[i]);
-    for (size_t i = 0; i < p.files.size(); ++i) add(unsigned(IDS_FIRST_FILE + i), p.files[i].entry);
-    std::string script = tmpl;
-    Replace(&script, "@PACKAGE_STRINGS@", strings);
-    // A resource script's author doubles each "&" of a label that shows it as typed.
-    std::string intro(2 * p.intro.size() + 1, '\0');
-    CopyForLabel(&intro[0], unsigned(intro.size()), p.intro.c_str());
-    Replace(&script, "@PACKAGE_INTRO@", RcEscape(intro.c_str()));
+    const std::string begin = "@BEGIN_LANGUAGE@\n", end = "@END_LANGUAGE@\n";
+    const size_t from = tmpl.find(begin), to = tmpl.find(end);
+    if (from == std::string::npos || to == std::string::npos) return "";
+    const std::string part = tmpl.substr(from + begin.size(), to - from - begin.size());
+    const std::vector<LanguageTexts> languages = PackageLanguages(p);
+    std::string parts;
+    for (const LanguageTexts& texts : languages) {
+        const Language& language = *FindLanguage(texts.language);
+        std::vector<std::pair<unsigned, std::string>> named;
+        if (!texts.productName.empty()) named.push_back({IDS_PRODUCT_NAME, texts.productName});
+        if (!p.mainProgram.empty()) named.push_back({IDS_MAIN_EXE, p.mainProgram});
+        if (!texts.notice.empty()) named.push_back({IDS_NOTICE, texts.notice});
+        if (p.unattended) named.push_back({IDS_UNATTENDED, "1"});
+        std::string script = part;
+        Replace(&script, "@LANGUAGE@", LanguageStatement(language.id));
+        Replace(&script, "@NAMED_STRINGS@", StringTable(named));
+        Replace(&script, "@YES@", RcEscape(language.yes));
+        Replace(&script, "@NO@", RcEscape(language.no));
+        Replace(&script, "@GREETING@", RcEscape(language.greetingPlaceholder));
+        Replace(&script, "@PACKAGE_INTRO@", RcEscape(Label(texts.intro)));
+        parts += script;
+    }
+    std::vector<std::pair<unsigned, std::string>> lists;
+    for (size_t i = 0; i < p.folders.size(); ++i) lists.push_back({unsigned(IDS_FIRST_SUBFOLDER + i), p.folders[i]});
+    for (size_t i = 0; i < p.files.size(); ++i) lists.push_back({unsigned(IDS_FIRST_FILE + i), p.files[i].entry});
+    std::string script = tmpl.substr(0, from) + parts + tmpl.substr(to + end.size());
+    // A package of several languages writes its lists as LANGUAGE 0, 0 (LANG_NEUTRAL).
+    Replace(&script, "@LIST_LANGUAGE@",
+            LanguageStatement(languages.size() == 1 ? FindLanguage(languages[0].language)->id : 0));
+    Replace(&script, "@LIST_STRINGS@", StringTable(lists));
+    Replace(&script, "@VERSION_TABLE@", p.unicode ? "040904b0" : "040904e4");
+    Replace(&script, "@VERSION_CODE_PAGE@", p.unicode ? "1200" : "0x04E4");
     Replace(&script, "@PACKAGE_DESCRIPTION@", RcEscape(p.description));
     Replace(&script, "@PACKAGE_COPYRIGHT@", RcEscape(p.copyright));
     Replace(&script, "@PACKAGE_VERSION_STRING@", RcEscape(p.version));
@@ -71,12 +112,13 @@ std::string CollectResourcesWithWindres(const WindresReference& r, const Package
     if (Run({r.windres, "-c", "65001", "-I", r.includes[0], "-I", r.includes[1], "-i", rc, "-O", "res", "-o", res})
             .exitCode != 0)
         return "windres failed on the package's resources";
-    for (const std::string& path : {r.sharedRes, res}) {
-        std::string bytes;
-        if (!ReadWhole(path, &bytes)) return "cannot read " + path;
-        std::string problem = ReadResFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), items);
-        if (!problem.empty()) return path + ": " + problem;
-    }
+    // The kit's resources are the builder's to gather; the package's own are windres's here.
+    std::string problem = CollectSharedResources(r.kit, p, items);
+    if (!problem.empty()) return problem;
+    std::string bytes;
+    if (!ReadWhole(res, &bytes)) return "cannot read " + res;
+    problem = ReadResFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), items);
+    if (!problem.empty()) return res + ": " + problem;
     AddGeneratedResources(p, items);
     return "";
 }
