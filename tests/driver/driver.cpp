@@ -5,6 +5,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -472,25 +473,47 @@ std::vector<std::string> TextRecorder::Records() const { return FileLines(file_)
 
 namespace {
 
-// Wine prints a string argument as its address and the text in quotes, with C escapes.
+// Wine prints a string argument as its address and the text in quotes, with C escapes: an
+// ANSI string's other bytes as \xHH, a wide string's (L"...") other units as \HHHH. The text
+// comes back as the bytes of the ANSI string, or a wide string in UTF-8.
 std::string RelayArgument(const std::string& argument) {
     const size_t quote = argument.find('"');
     if (quote == std::string::npos || argument.size() < quote + 2 || argument.back() != '"') return argument;
-    std::string text;
+    const bool wide = quote > 0 && argument[quote - 1] == 'L';
+    const auto hexAt = [&](size_t at, size_t digits) {
+        if (at + digits >= argument.size()) return false;
+        for (size_t i = at; i < at + digits; ++i)
+            if (!std::isxdigit(static_cast<unsigned char>(argument[i]))) return false;
+        return true;
+    };
+    std::wstring units;
+    std::string bytes;
     for (size_t i = quote + 1; i + 1 < argument.size(); ++i) {
+        unsigned value = static_cast<unsigned char>(argument[i]);
         if (argument[i] == '\\' && i + 2 < argument.size()) {
-            const char next = argument[++i];
-            if (next == 'x' && i + 2 < argument.size()) {
-                text += char(std::stoi(argument.substr(i + 1, 2), nullptr, 16));
-                i += 2;
+            // Where a wide string's unit is written \xHHHH (older Wine) the x is skipped too.
+            const size_t x = argument[i + 1] == 'x' ? i + 2 : i + 1;
+            const size_t digits = wide ? 4 : 2;
+            if ((wide || x == i + 2) && hexAt(x, digits)) {
+                value = unsigned(std::stoul(argument.substr(x, digits), nullptr, 16));
+                i = x + digits - 1;
             } else {
-                text += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : next;
+                const char next = argument[++i];
+                value = static_cast<unsigned char>(next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : next);
             }
-        } else {
-            text += argument[i];
         }
+        if (wide) units += wchar_t(value);
+        else bytes += char(value);
     }
-    return text;
+    return wide ? Utf8(units) : bytes;
+}
+
+// "DLL.Name" with the DLL's name in capitals: Wine names it as the caller loaded it, so a call
+// through GetProcAddress(GetModuleHandle("user32.dll"), ...) shows as user32.Name.
+std::string RelayFunction(std::string function) {
+    for (size_t i = 0; i < function.size() && function[i] != '.'; ++i)
+        function[i] = char(std::toupper(static_cast<unsigned char>(function[i])));
+    return function;
 }
 
 // The arguments between the parentheses, split at the commas outside quotes.
@@ -549,10 +572,10 @@ std::vector<RelayCall> RelayTrace::Calls(DWORD pid) const {
             const size_t from = rest.find('('), to = rest.rfind(") ret=");
             if (from == std::string::npos || to == std::string::npos || to < from) continue;
             open.push_back({thread, calls.size()});
-            calls.push_back({rest.substr(5, from - 5), RelayArguments(rest.substr(from + 1, to - from - 1)), ""});
+            calls.push_back({RelayFunction(rest.substr(5, from - 5)), RelayArguments(rest.substr(from + 1, to - from - 1)), ""});
         } else if (rest.compare(0, 5, "Ret  ") == 0) {
             // Window procedures return through lines of their own too.
-            const std::string function = rest.substr(5, rest.find('(', 5) - 5);
+            const std::string function = RelayFunction(rest.substr(5, rest.find('(', 5) - 5));
             const size_t value = rest.find("retval=");
             for (size_t i = open.size(); i-- > 0;) {
                 if (open[i].first != thread || calls[open[i].second].function != function) continue;

@@ -191,8 +191,9 @@ private:
     std::string error_;
 };
 
-// One call Wine's relay trace shows: the function as "DLL.Name", its arguments (a string
-// argument as its text, any other as Wine prints it, in hex) and the value it returned (hex).
+// One call Wine's relay trace shows: the function as "DLL.Name" (the DLL's name in capitals),
+// its arguments (a string argument as its text, any other as Wine prints it, in hex) and the
+// value it returned (hex).
 struct RelayCall {
     std::string function;
     std::vector<std::string> arguments;
