@@ -35,8 +35,8 @@ MANY_COUNT=2000 MANY_BYTES=4096
 WARM_MIB=${WARM_MIB:-512}
 RAM_DRIVE_MIB=1024
 RAM_DRIVE_LETTER=r:
-INSTALL_VARIANTS="ours nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off cp ui_floor write_map write_chunks write_buffer write_new"
-COLD_VARIANTS="ours nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_off cp ui_floor write_map write_chunks write_buffer write_new"
+INSTALL_VARIANTS="ours ours_unicode nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off cp ui_floor write_map write_chunks write_buffer write_new"
+COLD_VARIANTS="ours ours_unicode nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_off cp ui_floor write_map write_chunks write_buffer write_new"
 small=""
 if [ "${1:-}" = "--small" ]; then
     small=yes ROUNDS=1 BIG_BYTES=$(( 2 * 1024 * 1024 )) MANY_COUNT=50 WARM_MIB=0 RAM_DRIVE_MIB=64
@@ -144,6 +144,8 @@ for round in $(seq $ROUNDS); do
     for p in sample five big many; do
         t0=$(now_ns); "$SETUP_MKINSTALLER" "$data/$p/package.ini" -o "$data/$p/Setup.exe" >/dev/null
         record build_ms $p ours disk $round "$(ms_since $t0)"
+        # The same package in the Unicode kit, for its cost beside the ANSI kit's.
+        "$SETUP_MKINSTALLER" "$data/$p/package.ini" --set Package.Unicode=yes -o "$data/$p/Setup-unicode.exe" >/dev/null
         [ $p = sample ] && continue
         t0=$(now_ns); makensis -V1 "$data/$p/nsis-crc-off.nsi" >/dev/null
         record build_ms $p nsis disk $round "$(ms_since $t0)"
@@ -158,6 +160,7 @@ done
 for p in sample five; do
     files_bytes=$(find "$data/$p/files" -type f -printf '%s\n' | awk '{s+=$1} END {print s}')
     record overhead_bytes $p ours disk 1 $(( $(stat -c %s "$data/$p/Setup.exe") - files_bytes ))
+    record overhead_bytes $p ours_unicode disk 1 $(( $(stat -c %s "$data/$p/Setup-unicode.exe") - files_bytes ))
     [ $p = five ] && record overhead_bytes $p nsis disk 1 $(( $(stat -c %s "$data/$p/nsis-crc-off.exe") - files_bytes ))
 done
 
@@ -207,11 +210,12 @@ record_nsis_phases() {  # CASE VARIANT PLACE ROUND: start (with its CRC check), 
         if (n > 0) printf "phase_ms,%s,%s.close,%s,%s,%.1f\n", c, v, pl, r, e - n }' >>"$csv"
 }
 
-run_ours() {  # CASE PLACE ROUND WINDOWS_FOLDER
-    local ms kib code
-    read -r ms kib code <<<"$(run_driver ours "$(winpath "$data/$1/Setup.exe")" "$4")"
-    record peak_kib $1 ours $2 $3 $kib
-    record_ours_phases $1 $2 $3
+run_ours() {  # CASE PLACE ROUND WINDOWS_FOLDER [unicode]
+    local ms kib code exe=Setup.exe variant=ours
+    [ "${5:-}" = unicode ] && exe=Setup-unicode.exe variant=ours_unicode
+    read -r ms kib code <<<"$(run_driver ours "$(winpath "$data/$1/$exe")" "$4")"
+    record peak_kib $1 $variant $2 $3 $kib
+    [ $variant = ours ] && record_ours_phases $1 $2 $3
     awk -v m="$ms" -v pause=$PAUSE_MS 'BEGIN {printf "%.1f", m - pause}'
 }
 run_nsis_clicked() {  # CASE PLACE ROUND WINDOWS_FOLDER CRC
@@ -263,6 +267,7 @@ run_variant() {  # CASE VARIANT PLACE ROUND: one timed run of one variant
     warm_memory
     case $variant in
         ours) ms=$(run_ours $p $place $round "$win") ;;
+        ours_unicode) ms=$(run_ours $p $place $round "$win" unicode) ;;
         nsis_clicked_crc_*) ms=$(run_nsis_clicked $p $place $round "$win" ${variant#nsis_clicked_crc_}) ;;
         nsis_silent_crc_*) ms=$(run_nsis_silent $p $place $round "$win" ${variant#nsis_silent_crc_}) ;;
         cp) ms=$(run_cp $p "$unix") ;;
@@ -329,6 +334,7 @@ verdict() { awk -v a="$2" -v b="$3" "BEGIN {if (a == \"\" || b == \"\") print \"
 label() {
     case $1 in
         ours) echo "ours (pause excluded)" ;;
+        ours_unicode) echo "ours, Unicode kit (pause excluded)" ;;
         nsis_clicked_crc_on) echo "NSIS clicked, CRC on" ;;
         nsis_clicked_crc_off) echo "NSIS clicked, CRC off" ;;
         nsis_silent_crc_on) echo "NSIS /S, CRC on" ;;
@@ -350,6 +356,8 @@ place_title() { case $1 in disk) echo "on disk" ;; ram) echo "RAM drive" ;; cold
 start_floor=$(cell install_ms start start_floor disk)
 ours_overhead=$(med overhead_bytes sample ours disk)
 five_ours=$(med overhead_bytes five ours disk)
+ours_unicode_overhead=$(med overhead_bytes sample ours_unicode disk)
+five_ours_unicode=$(med overhead_bytes five ours_unicode disk)
 five_nsis=$(med overhead_bytes five nsis disk)
 {
     echo "# Benchmarks ($(date -u +%Y-%m-%d), $ROUNDS round(s)$([ -z "$small" ] && echo " after a warm-up round"); Wine $(wine --version))"
@@ -364,17 +372,17 @@ five_nsis=$(med overhead_bytes five nsis disk)
     echo
     echo "## Stub overhead (Setup.exe size minus payload bytes)"
     echo
-    echo "| package | ours | NSIS 3 (SetCompress off) | NSIS / ours |"
-    echo "|---|---|---|---|"
-    echo "| sample | $ours_overhead | | |"
-    echo "| five files, 256,000 bytes | $five_ours | $five_nsis | $(ratio "$five_nsis" "$five_ours") |"
+    echo "| package | ours | ours, Unicode kit | NSIS 3 (SetCompress off) | NSIS / ours |"
+    echo "|---|---|---|---|---|"
+    echo "| sample | $ours_overhead | $ours_unicode_overhead | | |"
+    echo "| five files, 256,000 bytes | $five_ours | $five_ours_unicode | $five_nsis | $(ratio "$five_nsis" "$five_ours") |"
     for p in big many; do
         echo
         echo "## Install time: $(case_title $p)"
         echo
         echo "| program | $(for pl in $all_places; do printf '%s | ' "$(place_title $pl)"; done)"
         echo "|---|$(for pl in $all_places; do printf -- '---|'; done)"
-        for v in ours nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off cp limit ui_floor; do
+        for v in ours ours_unicode nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off cp limit ui_floor; do
             echo "| $(label $v) | $(for pl in $all_places; do printf '%s | ' "$(cell install_ms $p $v $pl)"; done)"
         done
         echo
@@ -407,7 +415,8 @@ five_nsis=$(med overhead_bytes five nsis disk)
     echo "Phases of ours: start = until the welcome dialog shows; welcome, folder = until the next"
     echo "dialog shows after the driver's click; verification = the progress dialog until its text"
     echo "first names a file; writing = from then until it closes; pause = the fixed $PAUSE_MS ms;"
-    echo "launch = the rest, WinExec of the main program (which waits until it is idle or gone)."
+    echo "launch = the rest, WinExec of the main program (which waits until it is idle or gone; the"
+    echo "Unicode kit's CreateProcess and WaitForInputIdle wait the same way)."
     echo "UI floor: a program with the stub's imports that shows the stub's welcome, folder and progress"
     echo "dialogs from their templates, each closed as it opens, and starts the main program with"
     echo "WinExec: everything the installer does but writing the files and its pause."
@@ -420,10 +429,10 @@ five_nsis=$(med overhead_bytes five nsis disk)
     echo
     echo "## Peak working set of the installer process (KiB, on disk)"
     echo
-    echo "| case | ours | NSIS clicked, CRC on | NSIS clicked, CRC off | NSIS /S, CRC on | NSIS /S, CRC off |"
-    echo "|---|---|---|---|---|---|"
+    echo "| case | ours | ours, Unicode kit | NSIS clicked, CRC on | NSIS clicked, CRC off | NSIS /S, CRC on | NSIS /S, CRC off |"
+    echo "|---|---|---|---|---|---|---|"
     for p in big many; do
-        echo "| $p | $(for v in ours nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off; do printf '%s | ' "$(cell peak_kib $p $v disk)"; done)"
+        echo "| $p | $(for v in ours ours_unicode nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off; do printf '%s | ' "$(cell peak_kib $p $v disk)"; done)"
     done
     echo
     heap=$(i686-w64-mingw32-objdump -p "$data/sample/Setup.exe" | sed -n '/DLL Name/,$p' |
@@ -454,10 +463,10 @@ five_nsis=$(med overhead_bytes five nsis disk)
 } >"$out/results.md"
 
 # === Charts =======================================================================================
-chart_programs="ours nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off cp limit ui_floor"
+chart_programs="ours ours_unicode nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off cp limit ui_floor"
 colour() {
     case $1 in
-        ours) echo "#1f77b4" ;; nsis_clicked_crc_on) echo "#d62728" ;; nsis_clicked_crc_off) echo "#ff9896" ;;
+        ours) echo "#1f77b4" ;; ours_unicode) echo "#17becf" ;; nsis_clicked_crc_on) echo "#d62728" ;; nsis_clicked_crc_off) echo "#ff9896" ;;
         nsis_silent_crc_on) echo "#8c564b" ;; nsis_silent_crc_off) echo "#c49c94" ;; cp) echo "#7f7f7f" ;;
         limit) echo "#2ca02c" ;; ui_floor) echo "#98df8a" ;;
     esac

@@ -6,24 +6,31 @@
 #include "system_dlls.h"
 #include "text.h"
 
-typedef LPITEMIDLIST(WINAPI* BrowseFn)(LPBROWSEINFOA);
-typedef BOOL(WINAPI* PathFromListFn)(LPCITEMIDLIST, LPSTR);
+typedef LPITEMIDLIST(WINAPI* BrowseFn)(LPBROWSEINFO);
+typedef BOOL(WINAPI* PathFromListFn)(LPCITEMIDLIST, SetupChar*);
 typedef HRESULT(WINAPI* GetMallocFn)(IMalloc**);
 typedef HRESULT(WINAPI* ComInitFn)(LPVOID);
 typedef void(WINAPI* ComEndFn)();
 
 // What the browser calls: the shell's functions, then ole32's.
 enum { kBrowse, kPathFromList, kGetMalloc, kComInit, kComEnd, kBrowserCalls };
+// GetProcAddress takes ANSI names only; the shell's two text functions go by the kit's suffix.
+#ifdef UNICODE
+#define SETUP_KIT_SUFFIX "W"
+#else
+#define SETUP_KIT_SUFFIX "A"
+#endif
 static const char* const kBrowserCallNames[kBrowserCalls] = {
-    "SHBrowseForFolderA", "SHGetPathFromIDListA", "SHGetMalloc", "CoInitialize", "CoUninitialize"};
+    "SHBrowseForFolder" SETUP_KIT_SUFFIX, "SHGetPathFromIDList" SETUP_KIT_SUFFIX, "SHGetMalloc", "CoInitialize",
+    "CoUninitialize"};
 
 // The shell is loaded here, from the system folder, not imported: a static import would be
 // resolved with its own dependencies before SetupMain runs, from the installer's folder too.
 // The browser runs in a single-threaded COM apartment (CoInitialize), as the shell requires:
 // the folders behind its items are COM objects. ole32 comes from the system folder as well.
-bool BrowseForFolder(HWND owner, const char* title, char* out) {
-    HMODULE shell = LoadSystemDll("shell32.dll");
-    HMODULE ole = LoadSystemDll("ole32.dll");
+bool BrowseForFolder(HWND owner, const SetupChar* title, SetupChar* out) {
+    HMODULE shell = LoadSystemDll(SETUP_T("shell32.dll"));
+    HMODULE ole = LoadSystemDll(SETUP_T("ole32.dll"));
     if (shell == 0 || ole == 0) return false;
     FARPROC calls[kBrowserCalls];
     for (unsigned i = 0; i < kBrowserCalls; ++i)
@@ -31,7 +38,7 @@ bool BrowseForFolder(HWND owner, const char* title, char* out) {
             return false;
     // S_FALSE (already initialised here) must be balanced too; a failure must not be.
     HRESULT com = ((ComInitFn)(void*)calls[kComInit])(0);
-    BROWSEINFOA browse = {};
+    BROWSEINFO browse = {};
     browse.hwndOwner = owner;
     browse.lpszTitle = title;
     browse.ulFlags = BIF_RETURNONLYFSDIRS;
@@ -40,7 +47,7 @@ bool BrowseForFolder(HWND owner, const char* title, char* out) {
     if (items != 0) {
         // An item without a file-system path is no choice: the call empties its buffer then,
         // and an empty field would install into the root of the current drive.
-        char path[MAX_PATH];
+        SetupChar path[MAX_PATH];
         chosen = ((PathFromListFn)(void*)calls[kPathFromList])(items, path) && path[0] != 0 &&
                  CopyText(out, MAX_PATH, path);
         IMalloc* allocator = 0;

@@ -4,8 +4,10 @@
 
 #include <windows.h>
 
+#include "setup_char.h"
+
 // True when the user picked a file-system folder; its path is then in out, which holds at
-// least MAX_PATH bytes. Otherwise (no choice, an item without a path) out is left as it was.
-bool BrowseForFolder(HWND owner, const char* title, char* out);
+// least MAX_PATH characters. Otherwise (no choice, an item without a path) out is left as it was.
+bool BrowseForFolder(HWND owner, const SetupChar* title, SetupChar* out);
 
 #endif

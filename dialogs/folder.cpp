@@ -7,19 +7,19 @@
 #include "text.h"
 
 static void BrowseIntoField(HWND dialog) {
-    char title[SETUP_MESSAGE_CAPACITY];
-    FormatMessageText(IDS_BROWSE_TITLE, title, sizeof title, SetupState.ProductName);
+    SetupChar title[SETUP_MESSAGE_CAPACITY];
+    FormatMessageText(IDS_BROWSE_TITLE, title, CountOf(title), SetupState.ProductName);
     if (BrowseForFolder(dialog, title, SetupState.InstallDir))
-        SendDlgItemMessageA(dialog, IDC_FOLDER_EDIT, WM_SETTEXT, 0, (LPARAM)SetupState.InstallDir);
+        SendDlgItemMessage(dialog, IDC_FOLDER_EDIT, WM_SETTEXT, 0, (LPARAM)SetupState.InstallDir);
 }
 
 INT_PTR CALLBACK FolderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_INITDIALOG) {
-        SetWindowTextA(dialog, SetupState.Caption);
-        SendDlgItemMessageA(dialog, IDC_FOLDER_EDIT, WM_SETTEXT, 0, (LPARAM)SetupState.InstallDir);
+        SetWindowText(dialog, SetupState.Caption);
+        SendDlgItemMessage(dialog, IDC_FOLDER_EDIT, WM_SETTEXT, 0, (LPARAM)SetupState.InstallDir);
     } else if (message == WM_COMMAND) {
         if (LOWORD(wParam) == IDOK) {
-            SendDlgItemMessageA(dialog, IDC_FOLDER_EDIT, WM_GETTEXT, sizeof SetupState.InstallDir,
+            SendDlgItemMessage(dialog, IDC_FOLDER_EDIT, WM_GETTEXT, CountOf(SetupState.InstallDir),
                                 (LPARAM)SetupState.InstallDir);
             EndDialog(dialog, 1);
         } else if (LOWORD(wParam) == IDCANCEL) {

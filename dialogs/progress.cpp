@@ -7,9 +7,9 @@
 
 INT_PTR CALLBACK ProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_INITDIALOG) {
-        SetWindowTextA(dialog, SetupState.Caption);
+        SetWindowText(dialog, SetupState.Caption);
         // Posted, so the files are written only once the dialog is up and showing.
-        PostMessageA(dialog, WM_COMMAND, ID_START_EXTRACTION, 0);
+        PostMessage(dialog, WM_COMMAND, ID_START_EXTRACTION, 0);
     } else if (message == WM_COMMAND && wParam == ID_START_EXTRACTION) {
         InstallFiles(dialog);
         EndDialog(dialog, 0);

@@ -5,7 +5,7 @@
 
 INT_PTR CALLBACK ReplaceDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_INITDIALOG) {
-        SetWindowTextA(dialog, SetupState.Caption);
+        SetWindowText(dialog, SetupState.Caption);
     } else if (message == WM_COMMAND) {
         // Esc (IDCANCEL) is ignored on purpose: only an explicit answer ends this question.
         if (LOWORD(wParam) == IDYES) EndDialog(dialog, 1);

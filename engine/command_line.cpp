@@ -6,11 +6,11 @@
 #include "setup_state.h"
 
 void ReadUnattendedOptions(SetupOptions* options) {
-    char entry[SETUP_NAME_CAPACITY];
+    SetupChar entry[SETUP_NAME_CAPACITY];
     // Without the entry the command line is not even looked at: arguments have no effect.
-    ReadSetupOptions("", options);
-    if (LoadText(IDS_UNATTENDED, entry, sizeof entry) == 0) return;
-    ReadSetupOptions(SkipProgramName(GetCommandLineA()), options);
+    ReadSetupOptions(SETUP_T(""), options);
+    if (LoadText(IDS_UNATTENDED, entry, CountOf(entry)) == 0) return;
+    ReadSetupOptions(SkipProgramName(GetCommandLine()), options);
     if (options->logPath[0] != 0) OpenLog(options->logPath);
     SetupState.Silent = options->mode != kSetupAsks;
     // Whatever the quote swallowed may have been /S: a run meant to be silent must not wait

@@ -11,22 +11,22 @@
 // The work buffer: a target path has at most 255 characters; a message shown here is cut to as many.
 static const unsigned kTargetCapacity = SETUP_MESSAGE_CAPACITY;
 
-static void ShowWriting(HWND owner, const char* fileName, char* work) {
+static void ShowWriting(HWND owner, const SetupChar* fileName, SetupChar* work) {
     // The progress line is a label: an "&" of the file name would underline the next letter.
     // Only shown, so a name cut to the buffer does no harm.
-    char name[kTargetCapacity];
-    CopyForLabel(name, sizeof name, fileName);
+    SetupChar name[kTargetCapacity];
+    CopyForLabel(name, CountOf(name), fileName);
     FormatMessageText(IDS_WRITING, work, kTargetCapacity, name);
-    SendDlgItemMessageA(owner, IDC_PROGRESS_TEXT, WM_SETTEXT, 0, (LPARAM)work);
+    SendDlgItemMessage(owner, IDC_PROGRESS_TEXT, WM_SETTEXT, 0, (LPARAM)work);
 }
 
-static void FailCannotWrite(HWND owner, const char* fileName, char* work) {
+static void FailCannotWrite(HWND owner, const SetupChar* fileName, SetupChar* work) {
     FormatMessageText(IDS_CANNOT_WRITE, work, kTargetCapacity, SetupState.InstallDir, fileName);
     FailSetup(work, owner);
 }
 
-static HANDLE CreateNewFile(const char* path) {
-    return CreateFileA(path, GENERIC_WRITE, 0, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, 0);
+static HANDLE CreateNewFile(const SetupChar* path) {
+    return CreateFile(path, GENERIC_WRITE, 0, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, 0);
 }
 
 // Writes the whole payload into a file this run has made and closes it; false, with the file
@@ -34,21 +34,21 @@ static HANDLE CreateNewFile(const char* path) {
 // that will replace another is flushed first: the rename that puts it in place can reach the
 // disk before its data, and a power cut in between would leave an empty file where a good
 // one was.
-static bool WritePayload(HANDLE file, const char* path, const void* payload, DWORD size, bool replacing) {
+static bool WritePayload(HANDLE file, const SetupChar* path, const void* payload, DWORD size, bool replacing) {
     // A full disk can accept the write call yet keep fewer bytes: only the whole payload counts.
     DWORD written = 0;
     BOOL whole = WriteFile(file, payload, size, &written, 0) && written == size;
     if (whole && replacing) whole = FlushFileBuffers(file);
     BOOL closed = CloseHandle(file);
     if (whole && closed) return true;
-    DeleteFileA(path);
+    DeleteFile(path);
     return false;
 }
 
 // Makes the new file beside target under a name nothing holds yet (FormatPartialName). The
 // installer may run elevated in a folder users can write: a name planted there, even a link
 // to a protected file, is never opened, only passed over.
-static HANDLE CreatePartialFile(const char* target, char* partial, unsigned capacity) {
+static HANDLE CreatePartialFile(const SetupChar* target, SetupChar* partial, unsigned capacity) {
     const unsigned seed = GetCurrentProcessId();
     for (unsigned attempt = 0; attempt < kPartialTries; ++attempt) {
         if (!FormatPartialName(partial, capacity, target, seed, attempt)) return INVALID_HANDLE_VALUE;
@@ -60,19 +60,19 @@ static HANDLE CreatePartialFile(const char* target, char* partial, unsigned capa
 
 // Writes the payload to target through a file of its own beside it; false, with the old
 // target as it was and nothing of the new one left, when any step fails.
-static bool ReplaceWithPayload(const char* target, const void* payload, DWORD size) {
+static bool ReplaceWithPayload(const SetupChar* target, const void* payload, DWORD size) {
     // A hidden or system file is one the system refuses to overwrite with a normal file, and
     // the user or another program put it there on purpose: it stays, and the setup fails.
-    const DWORD attributes = GetFileAttributesA(target);
+    const DWORD attributes = GetFileAttributes(target);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
         return false;
     // Writing over the old file would already have cut it to nothing when a full disk or an
     // I/O error stops the write. Sized so any target the caller holds fits with the suffix;
     // still checked, so the name is never used cut.
-    char partial[kTargetCapacity + kPartialSuffixLength];
-    HANDLE file = CreatePartialFile(target, partial, sizeof partial);
+    SetupChar partial[kTargetCapacity + kPartialSuffixLength];
+    HANDLE file = CreatePartialFile(target, partial, CountOf(partial));
     if (file == INVALID_HANDLE_VALUE || !WritePayload(file, partial, payload, size, true)) return false;
-    // MoveFileExA with MOVEFILE_REPLACE_EXISTING puts the whole new file in the old one's
+    // MoveFileEx with MOVEFILE_REPLACE_EXISTING puts the whole new file in the old one's
     // place in one rename, so the folder holds one of them at every moment (MoveFileA cannot
     // replace, and deleting the old file first would leave a moment with neither). The
     // partial file is in the target's own folder, so the move never needs
@@ -80,14 +80,14 @@ static bool ReplaceWithPayload(const char* target, const void* payload, DWORD si
     // replaces a link in the target's place, never what it points to. The system refuses to
     // replace a file that is read-only or in use: such a target stays as the user left it and
     // the setup fails with IDS_CANNOT_WRITE.
-    if (MoveFileExA(partial, target, MOVEFILE_REPLACE_EXISTING)) return true;
-    DeleteFileA(partial);
+    if (MoveFileEx(partial, target, MOVEFILE_REPLACE_EXISTING)) return true;
+    DeleteFile(partial);
     return false;
 }
 
 // Puts the payload in target's place; false, with any earlier target as it was and nothing
 // of the new one left, when a step fails.
-static bool PutPayload(const char* target, const void* payload, DWORD size) {
+static bool PutPayload(const SetupChar* target, const void* payload, DWORD size) {
     // Where nothing is in the way, as on a first install, the file is written under its own
     // name: there is nothing to keep, and a failure deletes what this run made. That saves
     // the rename and the flush, which cost as much as a small file's write. CREATE_NEW
@@ -99,22 +99,22 @@ static bool PutPayload(const char* target, const void* payload, DWORD size) {
     return ReplaceWithPayload(target, payload, size);
 }
 
-void ExtractFile(HWND owner, const char* fileName) {
-    char work[kTargetCapacity];
+void ExtractFile(HWND owner, const SetupChar* fileName) {
+    SetupChar work[kTargetCapacity];
     DWORD size = 0;
     const void* payload = FindPayload(owner, fileName, &size);
     ShowWriting(owner, fileName, work);
     // A target path that cannot be held whole would name another file: never write it cut.
-    if (!FormatText(work, sizeof work, "%s%s", SetupState.InstallDir, fileName) ||
+    if (!FormatText(work, CountOf(work), SETUP_T("%s%s"), SetupState.InstallDir, fileName) ||
         !PutPayload(work, payload, size))
         FailCannotWrite(owner, fileName, work);
 }
 
-static void ExtractListedFile(void* context, char* fileName) {
+static void ExtractListedFile(void* context, SetupChar* fileName) {
     ExtractFile((HWND)context, fileName);
 }
 
 void ExtractAllFiles(HWND progressWindow) {
-    char fileName[SETUP_ENTRY_CAPACITY];
-    ReadManifestList(IDS_FIRST_FILE, fileName, sizeof fileName, ExtractListedFile, progressWindow);
+    SetupChar fileName[SETUP_ENTRY_CAPACITY];
+    ReadManifestList(IDS_FIRST_FILE, fileName, CountOf(fileName), ExtractListedFile, progressWindow);
 }

@@ -8,15 +8,15 @@
 #include "text.h"
 #include "unattended.h"
 
-static const char kFallbackProgramFiles[] = "c:\\Program Files";
+static const SetupChar kFallbackProgramFiles[] = SETUP_T("c:\\Program Files");
 
 bool FindPreviousInstall() {
-    char* dir = SetupState.InstallDir;
+    SetupChar* dir = SetupState.InstallDir;
     LONG size = sizeof SetupState.InstallDir;
-    if (RegQueryValueA(HKEY_LOCAL_MACHINE, SetupState.AppPathsKey, dir, &size) != ERROR_SUCCESS)
+    if (RegQueryValue(HKEY_LOCAL_MACHINE, SetupState.AppPathsKey, dir, &size) != ERROR_SUCCESS)
         return false;
     // The value may lack its terminator; a path that fills the whole buffer cannot be held.
-    if (!TerminateReadText(dir, sizeof SetupState.InstallDir, (unsigned)size)) return false;
+    if (!TerminateReadText(dir, CountOf(SetupState.InstallDir), (unsigned)size / sizeof(SetupChar))) return false;
     CutAfterLastSeparator(dir);
     // A value without an absolute folder (empty, "Tool.exe", "bin\Tool.exe", "C:Tool.exe")
     // would put the files in a drive's root or wherever the run started, and the replace
@@ -25,39 +25,40 @@ bool FindPreviousInstall() {
 }
 
 // The "ProgramFilesDir" string, or false when it is absent, empty, not a string or too long.
-static bool ReadProgramFilesDir(char* out, unsigned capacity) {
+static bool ReadProgramFilesDir(SetupChar* out, unsigned capacity) {
     HKEY key = 0;
-    RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", &key);
+    RegCreateKey(HKEY_LOCAL_MACHINE, SETUP_T("SOFTWARE\\Microsoft\\Windows\\CurrentVersion"), &key);
     if (key == 0) return false;
     DWORD type = 0;
-    DWORD size = capacity;
-    LONG result = RegQueryValueExA(key, "ProgramFilesDir", 0, &type, (BYTE*)out, &size);
+    // The registry counts bytes; the buffer, characters.
+    DWORD size = capacity * sizeof(SetupChar);
+    LONG result = RegQueryValueEx(key, SETUP_T("ProgramFilesDir"), 0, &type, (BYTE*)out, &size);
     RegCloseKey(key);
-    return result == ERROR_SUCCESS && type == REG_SZ && TerminateReadText(out, capacity, size) &&
+    return result == ERROR_SUCCESS && type == REG_SZ && TerminateReadText(out, capacity, size / sizeof(SetupChar)) &&
            out[0] != 0;
 }
 
-static bool ComposeProposal(const char* programFiles) {
-    char* dir = SetupState.InstallDir;
-    const unsigned capacity = sizeof SetupState.InstallDir;
-    return CopyText(dir, capacity, programFiles) && AppendText(dir, capacity, "\\") &&
+static bool ComposeProposal(const SetupChar* programFiles) {
+    SetupChar* dir = SetupState.InstallDir;
+    const unsigned capacity = CountOf(SetupState.InstallDir);
+    return CopyText(dir, capacity, programFiles) && AppendText(dir, capacity, SETUP_T("\\")) &&
            AppendText(dir, capacity, SetupState.ProductName);
 }
 
 void ProposeDefaultFolder() {
-    char programFiles[sizeof SetupState.InstallDir];
+    SetupChar programFiles[CountOf(SetupState.InstallDir)];
     // A proposal that would not fit whole is never offered cut: the fallback always fits.
-    if (!ReadProgramFilesDir(programFiles, sizeof programFiles) || !ComposeProposal(programFiles))
+    if (!ReadProgramFilesDir(programFiles, CountOf(programFiles)) || !ComposeProposal(programFiles))
         ComposeProposal(kFallbackProgramFiles);
 }
 
 // Whether the folder at path is a link (a junction or a symbolic link) to a folder elsewhere.
 // Asked without a trailing backslash, which would have the system follow the link.
-static bool IsLinkedFolder(char* path) {
+static bool IsLinkedFolder(SetupChar* path) {
     const unsigned length = TextLength(path);
     const bool trailing = length > 0 && path[length - 1] == '\\';
     if (trailing) path[length - 1] = 0;
-    const DWORD attributes = GetFileAttributesA(path);
+    const DWORD attributes = GetFileAttributes(path);
     if (trailing) path[length - 1] = '\\';
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
@@ -71,11 +72,11 @@ struct SubfolderWalk {
     HWND owner;
 };
 
-static void VisitSubfolder(void* context, char* entry) {
+static void VisitSubfolder(void* context, SetupChar* entry) {
     const SubfolderWalk* walk = (const SubfolderWalk*)context;
-    char* tail = SetupState.InstallDir + walk->length;
-    if (CopyText(tail, sizeof SetupState.InstallDir - walk->length, entry)) {
-        if (walk->create) CreateDirectoryA(SetupState.InstallDir, 0);
+    SetupChar* tail = SetupState.InstallDir + walk->length;
+    if (CopyText(tail, CountOf(SetupState.InstallDir) - walk->length, entry)) {
+        if (walk->create) CreateDirectory(SetupState.InstallDir, 0);
         // The installer may run elevated where users can write: a link planted as one of the
         // package's folders would send its files wherever the link points.
         if (IsLinkedFolder(SetupState.InstallDir)) {
@@ -89,22 +90,22 @@ static void VisitSubfolder(void* context, char* entry) {
 static void WalkInstallFolders(bool create, HWND owner) {
     if (IsLinkedFolder(SetupState.InstallDir)) FailWithMessage(IDS_CANNOT_CREATE_FOLDER, owner);
     SubfolderWalk walk = {TextLength(SetupState.InstallDir), create, owner};
-    char entry[sizeof SetupState.InstallDir];
-    ReadManifestList(IDS_FIRST_SUBFOLDER, entry, sizeof entry, VisitSubfolder, &walk);
+    SetupChar entry[CountOf(SetupState.InstallDir)];
+    ReadManifestList(IDS_FIRST_SUBFOLDER, entry, CountOf(entry), VisitSubfolder, &walk);
 }
 
-static void CreateLevel(void*, char* folder) {
-    CreateDirectoryA(folder, 0);
+static void CreateLevel(void*, SetupChar* folder) {
+    CreateDirectory(folder, 0);
 }
 
 void CreateInstallFolders(bool wholeTree) {
-    char* dir = SetupState.InstallDir;
-    if (GetFileAttributesA(dir) == INVALID_FILE_ATTRIBUTES) {
+    SetupChar* dir = SetupState.InstallDir;
+    if (GetFileAttributes(dir) == INVALID_FILE_ATTRIBUTES) {
         // Levels that are already there fail to be made and are passed over; whether the
         // folder itself now exists is what counts.
         if (wholeTree) ForEachFolderLevel(dir, CreateLevel, 0);
-        else CreateDirectoryA(dir, 0);
-        if (GetFileAttributesA(dir) == INVALID_FILE_ATTRIBUTES) FailWithMessage(IDS_CANNOT_CREATE_FOLDER, 0);
+        else CreateDirectory(dir, 0);
+        if (GetFileAttributes(dir) == INVALID_FILE_ATTRIBUTES) FailWithMessage(IDS_CANNOT_CREATE_FOLDER, 0);
     }
     WalkInstallFolders(true, 0);
 }

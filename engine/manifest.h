@@ -8,7 +8,7 @@
 void LoadPackageNames();
 
 // Runs use on every entry of the list that starts at firstId, each loaded into buffer.
-void ReadManifestList(unsigned firstId, char* buffer, unsigned capacity, EntryHandler use,
+void ReadManifestList(unsigned firstId, SetupChar* buffer, unsigned capacity, EntryHandler use,
                       void* context);
 
 #endif

@@ -21,9 +21,9 @@ static bool InsideImage(const void* data, DWORD size) {
 
 // The resource's bytes, 0 when the package has none under that name (*damaged false) or
 // their place lies outside the image (*damaged true).
-static const void* FindPackageResource(const char* name, unsigned type, DWORD* size, bool* damaged) {
+static const void* FindPackageResource(const SetupChar* name, unsigned type, DWORD* size, bool* damaged) {
     *damaged = false;
-    HRSRC found = FindResourceA(SetupState.Instance, name, MAKEINTRESOURCEA(type));
+    HRSRC found = FindResource(SetupState.Instance, name, MAKEINTRESOURCE(type));
     if (found == 0) return 0;
     *size = SizeofResource(SetupState.Instance, found);
     HGLOBAL loaded = LoadResource(SetupState.Instance, found);
@@ -36,15 +36,15 @@ static const void* FindPackageResource(const char* name, unsigned type, DWORD* s
     return data;
 }
 
-const void* FindPayload(HWND owner, const char* fileName, DWORD* size) {
-    char work[SETUP_MESSAGE_CAPACITY];
+const void* FindPayload(HWND owner, const SetupChar* fileName, DWORD* size) {
+    SetupChar work[SETUP_MESSAGE_CAPACITY];
     const void* payload = 0;
     bool damaged = false;
-    if (MapResourceName(fileName, work, sizeof work))
+    if (MapResourceName(fileName, work, CountOf(work)))
         payload = FindPackageResource(work, SETUP_PAYLOAD_TYPE, size, &damaged);
     if (damaged) FailWithMessage(IDS_SETUP_DAMAGED, owner);
     if (payload == 0) {
-        FormatMessageText(IDS_FILE_MISSING, work, sizeof work, fileName);
+        FormatMessageText(IDS_FILE_MISSING, work, CountOf(work), fileName);
         FailSetup(work, owner);
     }
     return payload;
@@ -52,5 +52,5 @@ const void* FindPayload(HWND owner, const char* fileName, DWORD* size) {
 
 const void* FindChecksumList(DWORD* size) {
     bool damaged = false;
-    return FindPackageResource(MAKEINTRESOURCEA(SETUP_CHECKSUMS_ID), SETUP_CHECKSUMS_TYPE, size, &damaged);
+    return FindPackageResource(MAKEINTRESOURCE(SETUP_CHECKSUMS_ID), SETUP_CHECKSUMS_TYPE, size, &damaged);
 }

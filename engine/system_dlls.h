@@ -4,10 +4,12 @@
 
 #include <windows.h>
 
+#include "setup_char.h"
+
 // Restricts every later DLL load to the system folder; first thing the installer does.
 void RestrictDllSearch();
 
 // Loads a DLL by its full path in the system folder; 0 when that is not possible.
-HMODULE LoadSystemDll(const char* name);
+HMODULE LoadSystemDll(const SetupChar* name);
 
 #endif

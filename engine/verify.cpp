@@ -18,7 +18,7 @@ struct Verification {
 
 }  // namespace
 
-static void VerifyListedFile(void* context, char* fileName) {
+static void VerifyListedFile(void* context, SetupChar* fileName) {
     Verification* v = (Verification*)context;
     DWORD size = 0;
     const void* payload = FindPayload(v->owner, fileName, &size);
@@ -31,7 +31,7 @@ void VerifyAllPayloads(HWND owner) {
     Verification v = {owner, 0, 0, 0};
     v.list = FindChecksumList(&v.listSize);
     if (v.list == 0) FailWithMessage(IDS_SETUP_DAMAGED, owner);
-    char fileName[SETUP_ENTRY_CAPACITY];
-    ReadManifestList(IDS_FIRST_FILE, fileName, sizeof fileName, VerifyListedFile, &v);
+    SetupChar fileName[SETUP_ENTRY_CAPACITY];
+    ReadManifestList(IDS_FIRST_FILE, fileName, CountOf(fileName), VerifyListedFile, &v);
     if (!ChecksumListHolds(v.listSize, v.next)) FailWithMessage(IDS_SETUP_DAMAGED, owner);
 }

@@ -18,8 +18,9 @@
  *   - the application manifest (XML the builder writes, not the string-table manifest above),
  *     of type SETUP_APP_MANIFEST_TYPE and id SETUP_APP_MANIFEST_ID, where the loader looks for
  *     it when it starts the installer.
- * Capacities count bytes in the target's code page, terminator included: a text the stub
- * loads holds at most capacity - 1 characters.
+ * Capacities count characters of the kit, terminator included: bytes in the package's code
+ * page for the ANSI kit, UTF-16 units for the Unicode kit. A text the stub loads holds at most
+ * capacity - 1 of them.
  * Plain C preprocessor only: the resource compiler reads this file too.
  */
 

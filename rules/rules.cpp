@@ -3,9 +3,9 @@
 
 #include "text.h"
 
-bool MapResourceName(const char* fileName, char* out, unsigned capacity) {
+bool MapResourceName(const SetupChar* fileName, SetupChar* out, unsigned capacity) {
     bool whole = CopyText(out, capacity, fileName);
-    for (char* p = out; *p != 0; ++p) {
+    for (SetupChar* p = out; *p != 0; ++p) {
         switch (*p) {
             case ' ': case '\'': case '+': case ',': case '-':
             case '.': case ':': case ';': case '\\':
@@ -18,16 +18,16 @@ bool MapResourceName(const char* fileName, char* out, unsigned capacity) {
     return whole;
 }
 
-bool FormatPartialName(char* out, unsigned capacity, const char* target, unsigned seed, unsigned attempt) {
+bool FormatPartialName(SetupChar* out, unsigned capacity, const SetupChar* target, unsigned seed, unsigned attempt) {
     static const char kHex[] = "0123456789abcdef";
     const unsigned value = (seed * kPartialTries + attempt) & 0xFFF;
-    const char suffix[kPartialSuffixLength + 1] = {'~', kHex[value >> 8], kHex[(value >> 4) & 15], kHex[value & 15], 0};
-    return FormatText(out, capacity, "%s%s", target, suffix);
+    const SetupChar suffix[kPartialSuffixLength + 1] = {'~', kHex[value >> 8], kHex[(value >> 4) & 15], kHex[value & 15], 0};
+    return FormatText(out, capacity, SETUP_T("%s%s"), target, suffix);
 }
 
 // Where the folders below a path's root begin: behind "X:\" or "\\server\share\"; 0 for
 // any other path, whose levels are all its own.
-static unsigned FolderRootLength(const char* path) {
+static unsigned FolderRootLength(const SetupChar* path) {
     if (path[0] != 0 && path[1] == ':' && path[2] == '\\') return 3;
     if (path[0] != '\\' || path[1] != '\\') return 0;
     unsigned at = 2, separators = 0;
@@ -36,11 +36,11 @@ static unsigned FolderRootLength(const char* path) {
     return at;
 }
 
-void ForEachFolderLevel(char* path, FolderLevelHandler use, void* context) {
+void ForEachFolderLevel(SetupChar* path, FolderLevelHandler use, void* context) {
     const unsigned root = FolderRootLength(path);
     if (path[root] == 0) return;
     for (unsigned at = root;; ++at) {
-        const char c = path[at];
+        const SetupChar c = path[at];
         if ((c == '\\' || c == 0) && at > 0 && path[at - 1] != '\\') {
             path[at] = 0;
             use(context, path);
@@ -50,13 +50,13 @@ void ForEachFolderLevel(char* path, FolderLevelHandler use, void* context) {
     }
 }
 
-void CutAfterLastSeparator(char* path) {
+void CutAfterLastSeparator(SetupChar* path) {
     unsigned end = TextLength(path);
     while (end > 0 && path[end - 1] != '\\' && path[end - 1] != ':') --end;
     path[end] = 0;
 }
 
-bool EnsureTrailingBackslash(char* path, unsigned capacity) {
+bool EnsureTrailingBackslash(SetupChar* path, unsigned capacity) {
     unsigned length = TextLength(path);
     if (length > 0 && path[length - 1] == '\\') return true;
     if (length + 2 > capacity) return false;
@@ -65,10 +65,10 @@ bool EnsureTrailingBackslash(char* path, unsigned capacity) {
     return true;
 }
 
-char* TakeRow(char** cursor) {
-    char* row = *cursor;
+SetupChar* TakeRow(SetupChar** cursor) {
+    SetupChar* row = *cursor;
     if (*row == 0 || *row == '\n') return 0;
-    char* end = row;
+    SetupChar* end = row;
     while (*end != 0 && *end != '\n') ++end;
     if (*end == '\n') {
         *end = 0;
@@ -79,7 +79,7 @@ char* TakeRow(char** cursor) {
     return row;
 }
 
-void ForEachListEntry(unsigned firstId, char* buffer, unsigned capacity, EntryLoader load,
+void ForEachListEntry(unsigned firstId, SetupChar* buffer, unsigned capacity, EntryLoader load,
                       EntryHandler use, void* context) {
     for (unsigned id = firstId; load(id, buffer, capacity) > 0; ++id) use(context, buffer);
 }

@@ -1,13 +1,13 @@
 // Bounded text helpers; pure, so host tests and fuzzers run them under sanitizers.
 #include "text.h"
 
-unsigned TextLength(const char* text) {
+unsigned TextLength(const SetupChar* text) {
     unsigned length = 0;
     while (text[length] != 0) ++length;
     return length;
 }
 
-bool CopyText(char* dest, unsigned capacity, const char* source) {
+bool CopyText(SetupChar* dest, unsigned capacity, const SetupChar* source) {
     if (capacity == 0) return false;
     unsigned i = 0;
     for (; i + 1 < capacity && source[i] != 0; ++i) dest[i] = source[i];
@@ -15,10 +15,10 @@ bool CopyText(char* dest, unsigned capacity, const char* source) {
     return source[i] == 0;
 }
 
-bool CopyForLabel(char* dest, unsigned capacity, const char* source) {
+bool CopyForLabel(SetupChar* dest, unsigned capacity, const SetupChar* source) {
     if (capacity == 0) return false;
     unsigned used = 0;
-    for (const char* p = source; *p != 0; ++p) {
+    for (const SetupChar* p = source; *p != 0; ++p) {
         const unsigned size = *p == '&' ? 2 : 1;
         if (used + size >= capacity) {
             dest[used] = 0;
@@ -31,24 +31,24 @@ bool CopyForLabel(char* dest, unsigned capacity, const char* source) {
     return true;
 }
 
-bool AppendText(char* dest, unsigned capacity, const char* source) {
+bool AppendText(SetupChar* dest, unsigned capacity, const SetupChar* source) {
     unsigned length = 0;
     while (length < capacity && dest[length] != 0) ++length;
     if (length >= capacity) return false;
     return CopyText(dest + length, capacity - length, source);
 }
 
-bool FormatText(char* dest, unsigned capacity, const char* format, const char* first,
-                const char* second) {
+bool FormatText(SetupChar* dest, unsigned capacity, const SetupChar* format, const SetupChar* first,
+                const SetupChar* second) {
     if (capacity == 0) return false;
     dest[0] = 0;
-    const char* arguments[2] = {first, second};
+    const SetupChar* arguments[2] = {first, second};
     unsigned next = 0;
-    for (const char* p = format; *p != 0; ++p) {
-        char single[2] = {*p, 0};
-        const char* piece = single;
+    for (const SetupChar* p = format; *p != 0; ++p) {
+        SetupChar single[2] = {*p, 0};
+        const SetupChar* piece = single;
         if (p[0] == '%' && p[1] == 's') {
-            piece = (next < 2 && arguments[next] != 0) ? arguments[next] : "";
+            piece = (next < 2 && arguments[next] != 0) ? arguments[next] : SETUP_T("");
             ++next;
             ++p;
         } else if (p[0] == '%' && p[1] == '%') {
@@ -60,7 +60,7 @@ bool FormatText(char* dest, unsigned capacity, const char* format, const char* f
     return true;
 }
 
-bool TerminateReadText(char* buffer, unsigned capacity, unsigned size) {
+bool TerminateReadText(SetupChar* buffer, unsigned capacity, unsigned size) {
     if (capacity == 0) return false;
     if (size > capacity) size = capacity;
     for (unsigned i = 0; i < size; ++i)

@@ -10,22 +10,43 @@
 #include "system_dlls.h"
 #include "text.h"
 
-static const char kAppPathsPrefix[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
-static_assert(sizeof kAppPathsPrefix - 1 + SETUP_NAME_CAPACITY <= sizeof SetupState.AppPathsKey,
+static const SetupChar kAppPathsPrefix[] = SETUP_T("Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\");
+static_assert(CountOf(kAppPathsPrefix) - 1 + SETUP_NAME_CAPACITY <= CountOf(SetupState.AppPathsKey),
               "the App Paths key holds the longest main program name whole");
 
 static SetupOptions g_options;
 
 static INT_PTR ShowDialog(int id, DLGPROC procedure) {
-    return DialogBoxParamA(SetupState.Instance, MAKEINTRESOURCEA(id), 0, procedure, 0);
+    return DialogBoxParam(SetupState.Instance, MAKEINTRESOURCE(id), 0, procedure, 0);
+}
+
+// Starts the command with the show state a program's first window takes; false when it did not start.
+static bool StartProgram(SetupChar* command) {
+#ifdef UNICODE
+    // WinExec takes ANSI text only, which cannot name every folder. CreateProcess runs the
+    // same quoted command with the same show state and, as WinExec does, waits until the
+    // program takes input (at most 30 s) before the installer goes on to end.
+    STARTUPINFO startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION process;
+    if (!CreateProcess(0, command, 0, 0, FALSE, 0, 0, 0, &startup, &process)) return false;
+    WaitForInputIdle(process.hProcess, 30000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+#else
+    return WinExec(command, SW_SHOWNORMAL) > 31;
+#endif
 }
 
 static void LaunchMainProgram() {
     // A command that cannot be held whole would start something else: never run it cut.
-    bool whole = FormatText(SetupState.LaunchCommand, sizeof SetupState.LaunchCommand, "\"%s%s\"",
+    bool whole = FormatText(SetupState.LaunchCommand, CountOf(SetupState.LaunchCommand), SETUP_T("\"%s%s\""),
                             SetupState.InstallDir, SetupState.MainExeName);
-    if (whole && WinExec(SetupState.LaunchCommand, SW_SHOWNORMAL) > 31) return;
-    FormatMessageText(IDS_CANNOT_LAUNCH, SetupState.InstallDir, sizeof SetupState.InstallDir,
+    if (whole && StartProgram(SetupState.LaunchCommand)) return;
+    FormatMessageText(IDS_CANNOT_LAUNCH, SetupState.InstallDir, CountOf(SetupState.InstallDir),
                       SetupState.MainExeName);
     ShowWarning(0, SetupState.InstallDir);
 }
@@ -40,7 +61,7 @@ static void AskForFolder() {
         // /D= only changes what is proposed, and the user still sees it; a value that did
         // not fit is never proposed cut.
         if (g_options.folderGiven && !g_options.folderCut)
-            CopyText(SetupState.InstallDir, sizeof SetupState.InstallDir, g_options.folder);
+            CopyText(SetupState.InstallDir, CountOf(SetupState.InstallDir), g_options.folder);
         ShowDialog(IDD_FOLDER, FolderDlgProc);
     }
 }
@@ -51,7 +72,7 @@ static void AskForFolder() {
 static void SettleFolderUnattended() {
     if (g_options.folderGiven) {
         if (g_options.folderCut || !IsAbsoluteFolder(g_options.folder) ||
-            !CopyText(SetupState.InstallDir, sizeof SetupState.InstallDir, g_options.folder))
+            !CopyText(SetupState.InstallDir, CountOf(SetupState.InstallDir), g_options.folder))
             FailWithMessage(IDS_CANNOT_CREATE_FOLDER, 0);
     } else if (!FindPreviousInstall()) {
         ProposeDefaultFolder();
@@ -60,22 +81,22 @@ static void SettleFolderUnattended() {
 
 static int RunSetup() {
     RestrictDllSearch();
-    SetupState.Instance = GetModuleHandleA(0);
+    SetupState.Instance = GetModuleHandle(0);
     // Before anything can fail, so the log has every message.
     ReadUnattendedOptions(&g_options);
-    CopyText(SetupState.AppPathsKey, sizeof SetupState.AppPathsKey, kAppPathsPrefix);
+    CopyText(SetupState.AppPathsKey, CountOf(SetupState.AppPathsKey), kAppPathsPrefix);
     LoadPackageNames();
-    LoadText(IDS_SETUP, SetupState.Caption, sizeof SetupState.Caption);
-    AppendText(SetupState.Caption, sizeof SetupState.Caption, " - ");
-    AppendText(SetupState.Caption, sizeof SetupState.Caption, SetupState.ProductName);
-    AppendText(SetupState.AppPathsKey, sizeof SetupState.AppPathsKey, SetupState.MainExeName);
+    LoadText(IDS_SETUP, SetupState.Caption, CountOf(SetupState.Caption));
+    AppendText(SetupState.Caption, CountOf(SetupState.Caption), SETUP_T(" - "));
+    AppendText(SetupState.Caption, CountOf(SetupState.Caption), SetupState.ProductName);
+    AppendText(SetupState.AppPathsKey, CountOf(SetupState.AppPathsKey), SetupState.MainExeName);
 
     const bool asks = g_options.mode == kSetupAsks;
     if (asks) AskForFolder();
     else SettleFolderUnattended();
     // A folder of 511 characters has no room for its backslash, and without it every
     // target path would name something else.
-    if (!EnsureTrailingBackslash(SetupState.InstallDir, sizeof SetupState.InstallDir))
+    if (!EnsureTrailingBackslash(SetupState.InstallDir, CountOf(SetupState.InstallDir)))
         FailWithMessage(IDS_CANNOT_CREATE_FOLDER, 0);
 
     HCURSOR previousCursor = asks ? SetCursor(LoadCursor(0, IDC_WAIT)) : 0;
@@ -83,7 +104,7 @@ static int RunSetup() {
     // user settles is one level below a folder that exists.
     CreateInstallFolders(!asks && g_options.folderGiven);
     if (g_options.mode == kSetupSilent) InstallFiles(0);
-    else if (ShowDialog(IDD_PROGRESS, ProgressDlgProc) == -1) FailSetup("Error: DialogBox() failed", 0);
+    else if (ShowDialog(IDD_PROGRESS, ProgressDlgProc) == -1) FailSetup(SETUP_T("Error: DialogBox() failed"), 0);
     // An unattended run starts nothing and has nobody to pause for.
     if (!asks) return 0;
     SetCursor(previousCursor);

@@ -7,11 +7,16 @@
 
 SetupStateFields SetupState;
 
+// The Win32 names the floors call are the kit's, A or W, as SetupChar is.
+#if defined(UNICODE) != defined(SETUP_UNICODE)
+#error "the platform's UNICODE and the rules' SETUP_UNICODE choose the kit together"
+#endif
+static_assert(sizeof(SetupChar) == sizeof(TCHAR), "the kit's texts are the type its Win32 names take");
 static_assert(MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT) == SETUP_LANGUAGE,
               "the language every resource of the installer is tagged with");
 
-unsigned LoadText(unsigned id, char* buffer, unsigned capacity) {
-    int length = LoadStringA(SetupState.Instance, id, buffer, (int)capacity);
+unsigned LoadText(unsigned id, SetupChar* buffer, unsigned capacity) {
+    int length = LoadString(SetupState.Instance, id, buffer, (int)capacity);
     if (length <= 0) {
         if (capacity > 0) buffer[0] = 0;
         return 0;
@@ -19,55 +24,65 @@ unsigned LoadText(unsigned id, char* buffer, unsigned capacity) {
     return (unsigned)length;
 }
 
-void FormatMessageText(unsigned id, char* out, unsigned capacity, const char* first,
-                       const char* second) {
-    LoadText(id, SetupState.MessageBuffer, sizeof SetupState.MessageBuffer);
+void FormatMessageText(unsigned id, SetupChar* out, unsigned capacity, const SetupChar* first,
+                       const SetupChar* second) {
+    LoadText(id, SetupState.MessageBuffer, CountOf(SetupState.MessageBuffer));
     FormatText(out, capacity, SetupState.MessageBuffer, first, second);
 }
 
-static void WriteLogLine(const char* line, unsigned length) {
+static void WriteLogLine(const SetupChar* line, unsigned length) {
     DWORD written = 0;
+#ifdef UNICODE
+    // The log is UTF-8: a file of UTF-16 lines appended by several runs reads as one text
+    // nowhere, and UTF-8 holds every name the installer can write.
+    char bytes[3 * SETUP_LOG_LINE_CAPACITY];
+    if (SetupState.Log == 0) return;
+    length = (unsigned)WideCharToMultiByte(CP_UTF8, 0, line, (int)length, bytes, sizeof bytes, 0, 0);
+    // A log that stops taking lines must not stop the install: the result is not looked at.
+    WriteFile(SetupState.Log, bytes, length, &written, 0);
+#else
     // A log that stops taking lines must not stop the install: the result is not looked at.
     if (SetupState.Log != 0) WriteFile(SetupState.Log, line, length, &written, 0);
+#endif
 }
 
-void ShowWarning(HWND owner, const char* text) {
+void ShowWarning(HWND owner, const SetupChar* text) {
     // Logged before it is shown, so the log has it even when the box is never answered.
-    char line[SETUP_LOG_LINE_CAPACITY];
-    WriteLogLine(line, FormatLogLine(line, sizeof line, text));
-    if (!SetupState.Silent) MessageBoxA(owner, text, SetupState.Caption, MB_ICONWARNING | MB_SETFOREGROUND);
+    SetupChar line[SETUP_LOG_LINE_CAPACITY];
+    WriteLogLine(line, FormatLogLine(line, CountOf(line), text));
+    if (!SetupState.Silent) MessageBox(owner, text, SetupState.Caption, MB_ICONWARNING | MB_SETFOREGROUND);
 }
 
-void OpenLog(const char* path) {
+void OpenLog(const SetupChar* path) {
     // Appended to, and shared, so several runs can keep one log.
-    HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_ALWAYS,
+    HANDLE file = CreateFile(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, 0);
     SetupState.Log = file == INVALID_HANDLE_VALUE ? 0 : file;
 }
 
 void EndSetup(UINT code) {
-    char line[SETUP_CAPTION_CAPACITY];
-    WriteLogLine(line, FormatExitLine(line, sizeof line, code));
+    SetupChar line[SETUP_CAPTION_CAPACITY];
+    WriteLogLine(line, FormatExitLine(line, CountOf(line), code));
     if (SetupState.Log != 0) CloseHandle(SetupState.Log);
     ExitProcess(code);
 }
 
 void CancelSetup(HWND owner) {
-    char text[SETUP_CAPTION_CAPACITY];
-    LoadText(IDS_SETUP_CANCELLED, text, sizeof text);
+    SetupChar text[SETUP_CAPTION_CAPACITY];
+    LoadText(IDS_SETUP_CANCELLED, text, CountOf(text));
     ShowWarning(owner, text);
     EndSetup(0);
 }
 
-void FailSetup(const char* text, HWND owner) {
-    char failed[SETUP_CAPTION_CAPACITY];
+void FailSetup(const SetupChar* text, HWND owner) {
+    SetupChar failed[SETUP_CAPTION_CAPACITY];
     ShowWarning(owner, text);
-    LoadText(IDS_SETUP_FAILED, failed, sizeof failed);
+    LoadText(IDS_SETUP_FAILED, failed, CountOf(failed));
     ShowWarning(owner, failed);
     EndSetup(1);
 }
 
 void FailWithMessage(unsigned id, HWND owner) {
-    LoadText(id, SetupState.MessageBuffer, sizeof SetupState.MessageBuffer);
+    LoadText(id, SetupState.MessageBuffer, CountOf(SetupState.MessageBuffer));
     FailSetup(SetupState.MessageBuffer, owner);
 }

@@ -5,16 +5,17 @@
 #include <windows.h>
 
 #include "package_format.h"
+#include "setup_char.h"
 
 struct SetupStateFields {
-    char AppPathsKey[SETUP_APP_PATHS_CAPACITY];
-    char InstallDir[SETUP_FOLDER_CAPACITY];
-    char MessageBuffer[SETUP_MESSAGE_CAPACITY];
-    char ProductName[SETUP_NAME_CAPACITY];
-    char MainExeName[SETUP_NAME_CAPACITY];
-    char LaunchCommand[SETUP_FOLDER_CAPACITY];
+    SetupChar AppPathsKey[SETUP_APP_PATHS_CAPACITY];
+    SetupChar InstallDir[SETUP_FOLDER_CAPACITY];
+    SetupChar MessageBuffer[SETUP_MESSAGE_CAPACITY];
+    SetupChar ProductName[SETUP_NAME_CAPACITY];
+    SetupChar MainExeName[SETUP_NAME_CAPACITY];
+    SetupChar LaunchCommand[SETUP_FOLDER_CAPACITY];
     HINSTANCE Instance;
-    char Caption[SETUP_CAPTION_CAPACITY];
+    SetupChar Caption[SETUP_CAPTION_CAPACITY];
     // An unattended run shows no message box; the messages go to its log (0 when none).
     bool Silent;
     HANDLE Log;
@@ -23,20 +24,20 @@ struct SetupStateFields {
 extern SetupStateFields SetupState;
 
 // Loads a string-table entry, cut to capacity; 0 characters means the entry is absent.
-unsigned LoadText(unsigned id, char* buffer, unsigned capacity);
+unsigned LoadText(unsigned id, SetupChar* buffer, unsigned capacity);
 
 // A string-table message with its %s filled in (FormatText), cut to capacity; the entry goes
 // through MessageBuffer, so out must be another buffer.
-void FormatMessageText(unsigned id, char* out, unsigned capacity, const char* first,
-                       const char* second = 0);
+void FormatMessageText(unsigned id, SetupChar* out, unsigned capacity, const SetupChar* first,
+                       const SetupChar* second = 0);
 
 // Every message of the installer, and the one place that decides where it goes: a line of
 // the log when there is one, and a box (Caption as title, warning icon, foreground, OK)
 // unless the run is silent.
-void ShowWarning(HWND owner, const char* text);
+void ShowWarning(HWND owner, const SetupChar* text);
 
 // The log every later message is appended to; a file that cannot be opened means no log.
-void OpenLog(const char* path);
+void OpenLog(const SetupChar* path);
 
 // Every run ends here: the log's last line names the exit code.
 __attribute__((noreturn)) void EndSetup(UINT code);
@@ -45,7 +46,7 @@ __attribute__((noreturn)) void EndSetup(UINT code);
 __attribute__((noreturn)) void CancelSetup(HWND owner);
 
 // A step failed: text, then IDS_SETUP_FAILED, exit code 1.
-__attribute__((noreturn)) void FailSetup(const char* text, HWND owner);
+__attribute__((noreturn)) void FailSetup(const SetupChar* text, HWND owner);
 
 // FailSetup with a string-table message loaded into MessageBuffer.
 __attribute__((noreturn)) void FailWithMessage(unsigned id, HWND owner);
