@@ -162,7 +162,7 @@ HWND WaitForMessageBox(const Installer& installer, DWORD timeoutMs) {
     return WaitForWindow(installer, IsMessageBox, timeoutMs);
 }
 
-std::optional<std::string> WindowText(HWND window) {
+std::optional<std::wstring> WideWindowText(HWND window) {
     // Not SMTO_ABORTIFHUNG: a program busy for a few seconds at its first start (font caches)
     // counts as hung there, and the read would give up at once instead of within the bound.
     DWORD_PTR length = 0;
@@ -173,7 +173,49 @@ std::optional<std::string> WindowText(HWND window) {
                              &length))
         return std::nullopt;
     text.resize(length);
-    return Utf8(text);
+    return text;
+}
+
+std::optional<std::wstring> WideItemText(HWND dialog, int id) {
+    HWND item = GetDlgItem(dialog, id);
+    if (!item) return std::nullopt;
+    return WideWindowText(item);
+}
+
+std::vector<std::wstring> WideListRows(HWND list) {
+    std::vector<std::wstring> rows;
+    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        LRESULT length = SendMessageW(list, LB_GETTEXTLEN, i, 0);
+        std::wstring row(length > 0 ? size_t(length) + 1 : 1, L'\0');
+        LRESULT got = SendMessageW(list, LB_GETTEXT, i, (LPARAM)&row[0]);
+        row.resize(got > 0 ? size_t(got) : 0);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+namespace {
+BOOL CALLBACK AddChildText(HWND child, LPARAM context) {
+    auto* texts = reinterpret_cast<std::vector<ChildText>*>(context);
+    wchar_t name[64] = {};
+    GetClassNameW(child, name, 64);
+    const std::optional<std::wstring> text = WideWindowText(child);
+    if (IsWindowVisible(child) && text && !text->empty()) texts->push_back({GetDlgCtrlID(child), name, *text});
+    return TRUE;
+}
+}  // namespace
+
+std::vector<ChildText> ChildTexts(HWND window) {
+    std::vector<ChildText> texts;
+    EnumChildWindows(window, AddChildText, reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+std::optional<std::string> WindowText(HWND window) {
+    const std::optional<std::wstring> text = WideWindowText(window);
+    if (!text) return std::nullopt;
+    return Utf8(*text);
 }
 
 std::optional<std::string> ItemText(HWND dialog, int id) {
@@ -186,14 +228,7 @@ std::optional<std::string> MessageBoxText(HWND box) { return ItemText(box, 0xFFF
 
 std::vector<std::string> ListRows(HWND list) {
     std::vector<std::string> rows;
-    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        LRESULT length = SendMessageW(list, LB_GETTEXTLEN, i, 0);
-        std::wstring row(length > 0 ? size_t(length) + 1 : 1, L'\0');
-        LRESULT got = SendMessageW(list, LB_GETTEXT, i, (LPARAM)&row[0]);
-        row.resize(got > 0 ? size_t(got) : 0);
-        rows.push_back(Utf8(row));
-    }
+    for (const std::wstring& row : WideListRows(list)) rows.push_back(Utf8(row));
     return rows;
 }
 
