@@ -144,8 +144,11 @@ for round in $(seq $ROUNDS); do
     for p in sample five big many; do
         t0=$(now_ns); "$SETUP_MKINSTALLER" "$data/$p/package.ini" -o "$data/$p/Setup.exe" >/dev/null
         record build_ms $p ours disk $round "$(ms_since $t0)"
-        # The same package in the Unicode kit, for its cost beside the ANSI kit's.
-        "$SETUP_MKINSTALLER" "$data/$p/package.ini" --set Package.Unicode=yes -o "$data/$p/Setup-unicode.exe" >/dev/null
+        # The same package in the Unicode kit, for its cost beside the ANSI kit's: its texts
+        # are UTF-16, so the description loses its code page.
+        grep -v -i '^ *CodePage *=' "$data/$p/package.ini" >"$data/$p/package-unicode.ini"
+        "$SETUP_MKINSTALLER" "$data/$p/package-unicode.ini" --set Package.Unicode=yes \
+            -o "$data/$p/Setup-unicode.exe" >/dev/null
         [ $p = sample ] && continue
         t0=$(now_ns); makensis -V1 "$data/$p/nsis-crc-off.nsi" >/dev/null
         record build_ms $p nsis disk $round "$(ms_since $t0)"

@@ -158,10 +158,25 @@ std::string DescribeCharacter(char32_t c) {
     return "\"" + Encode(std::u32string(1, c)) + "\" (" + code + ")";
 }
 
-std::string CodePageProblem(const std::string& text, unsigned codePage) {
+std::string CodePageProblem(const std::string& text, unsigned codePage, const char* remedy) {
     const std::u32string all = CodePoints(text);
     const size_t bad = FirstUnrepresentable(all, codePage);
     if (bad == std::u32string::npos) return "";
     return "holds " + DescribeCharacter(all[bad]) + ", which code page " + std::to_string(codePage) +
-           " cannot represent; replace it or set CodePage";
+           " cannot represent; " + remedy;
+}
+
+std::string FormName(const TextForm& form) {
+    return form.unicode ? "UTF-16" : "code page " + std::to_string(form.codePage);
+}
+
+size_t StoredLength(const std::string& utf8, const TextForm& form) {
+    if (form.unicode) return Utf16(utf8).size();
+    std::string converted;
+    ToCodePage(utf8, form.codePage, &converted);
+    return converted.size();
+}
+
+std::string FormProblem(const std::string& text, const TextForm& form, const char* remedy) {
+    return form.unicode ? "" : CodePageProblem(text, form.codePage, remedy);
 }

@@ -25,8 +25,28 @@ size_t FirstUnrepresentable(const std::u32string& text, unsigned codePage);
 // A character as a message shows it: "☃" (U+2603).
 std::string DescribeCharacter(char32_t c);
 
+// What a message tells the packager to do about a character the code page lacks.
+inline const char kSetCodePage[] = "replace it or set CodePage";
+
 // Why the code page cannot hold the text, as the end of a sentence naming it, or "".
-std::string CodePageProblem(const std::string& text, unsigned codePage);
+std::string CodePageProblem(const std::string& text, unsigned codePage, const char* remedy = kSetCodePage);
+
+// How the installer holds its texts: the ANSI kit's in the target systems' code page, the
+// Unicode kit's as UTF-16, which holds every text.
+struct TextForm {
+    bool unicode = false;
+    unsigned codePage = 1251;
+};
+
+// "code page 1251" or "UTF-16", as messages say where a length is counted.
+std::string FormName(const TextForm& form);
+
+// The text's length as the installer holds it, what its capacities count: bytes of the code
+// page, or UTF-16 units. Only for a text the form holds.
+size_t StoredLength(const std::string& utf8, const TextForm& form);
+
+// Why the form cannot hold the text, as CodePageProblem says it, or "".
+std::string FormProblem(const std::string& text, const TextForm& form, const char* remedy = kSetCodePage);
 
 // Upper case in the sense of the resource lookup, which upper-cases every letter, not only
 // the ASCII ones.

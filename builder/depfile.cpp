@@ -3,6 +3,7 @@
 
 #include "interrupt.h"
 #include "output_files.h"
+#include "package_format.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -49,12 +50,21 @@ bool Escape(const std::string& name, std::string* out) {
 
 std::vector<std::string> PackageInputs(const Kit& kit, const Package& p) {
     std::vector<std::string> inputs = {Absolute(p.descriptionPath)};
-    if (!p.noticePath.empty()) inputs.push_back(Absolute(p.noticePath));
+    const std::vector<LanguageTexts> languages = PackageLanguages(p);
+    for (const LanguageTexts& language : languages)
+        if (!language.noticePath.empty()) inputs.push_back(Absolute(language.noticePath));
     for (const PackageFile& f : p.files)
         if (!f.source.empty()) inputs.push_back(Absolute(f.source));
     for (const std::string& folder : p.walkedFolders) inputs.push_back(Absolute(folder));
-    inputs.push_back(Absolute(kit.dir + "/stub.exe"));
-    inputs.push_back(Absolute(kit.dir + "/common-resources.res"));
+    inputs.push_back(Absolute(KitStub(kit, p.unicode)));
+    // The Russian shared resources are read for their icon whatever the languages.
+    bool russian = false;
+    for (const LanguageTexts& language : languages) {
+        const Language& known = *FindLanguage(language.language);
+        russian |= known.id == SETUP_LANGUAGE;
+        inputs.push_back(Absolute(SharedResourcesPath(kit, known)));
+    }
+    if (!russian) inputs.push_back(Absolute(SharedResourcesPath(kit, KnownLanguages()[0])));
     return inputs;
 }
 

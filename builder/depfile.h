@@ -8,10 +8,11 @@
 #include "kit.h"
 #include "package.h"
 
-// The files a package's build reads, as absolute paths: the description, the notice, every
-// payload in order, the folders its patterns walked (whose times change when an entry is
-// added or removed, so a pattern that would match differently reruns the build), the kit's
-// stub and shared resources.
+// The files a package's build reads, as absolute paths: the description, each language's
+// notice, every payload in order, the folders its patterns walked (whose times change when an
+// entry is added or removed, so a pattern that would match differently reruns the build), the
+// kit's stub the installer is written from and its shared resources in each language (and the
+// Russian ones, whose icon every installer carries).
 std::vector<std::string> PackageInputs(const Kit& kit, const Package& p);
 
 // "target: input ..." with each name escaped as make and Ninja read it. Empty when a name

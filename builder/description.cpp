@@ -5,15 +5,25 @@
 #include <sstream>
 
 #include "codepage.h"
+#include "languages.h"
 
 namespace {
 
-// The keys of each section, spelled as messages name them.
-const std::vector<std::pair<std::string, std::vector<std::string>>> kKeys = {
-    {"Package", {"ProductName", "MainProgram", "Notice", "Intro", "Source", "CodePage", "ExecutionLevel", "VisualStyles",
-                 "Unattended"}},
-    {"Version", {"Version", "Description", "Copyright"}},
-};
+// The keys of each section, spelled as messages name them: a [Texts.LL] section for each
+// language mkinstaller knows.
+const std::vector<std::pair<std::string, std::vector<std::string>>>& Sections() {
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> sections = [] {
+        std::vector<std::pair<std::string, std::vector<std::string>>> all = {
+            {"Package", {"ProductName", "MainProgram", "Notice", "Intro", "Source", "CodePage", "ExecutionLevel",
+                         "VisualStyles", "Unattended", "Unicode", "Languages"}},
+            {"Version", {"Version", "Description", "Copyright"}},
+        };
+        for (const Language& language : KnownLanguages())
+            all.push_back({std::string(kTextsSection) + "." + language.code, {"ProductName", "Notice", "Intro"}});
+        return all;
+    }();
+    return sections;
+}
 
 std::string Trim(const std::string& s) {
     size_t begin = s.find_first_not_of(" \t");
@@ -44,7 +54,7 @@ std::string Unquote(const std::string& value) {
 }
 
 const std::vector<std::string>* KeysOf(const std::string& section) {
-    for (const auto& [name, keys] : kKeys)
+    for (const auto& [name, keys] : Sections())
         if (Lower(name) == section) return &keys;
     return nullptr;
 }
@@ -57,17 +67,17 @@ bool KnownKey(const std::string& section, const std::string& key) {
 // what is how messages name the text ("ProductName", "file \"a.txt\""); a key's value is
 // quoted where a character is the problem. False when the text was refused.
 bool CheckText(Reader& r, const std::string& file, int line, const std::string& what, const std::string& text,
-               size_t capacity) {
-    const std::string problem = CodePageProblem(text, r.package->codePage);
+               size_t capacity, const char* remedy) {
+    const TextForm form = PackageTextForm(*r.package);
+    const std::string problem = FormProblem(text, form, remedy);
     if (!problem.empty()) {
         r.Error(file, line, what + (what.find('"') == std::string::npos ? " " + Quote(text) : "") + " " + problem);
         return false;
     }
-    std::string converted;
-    ToCodePage(text, r.package->codePage, &converted);
-    if (converted.size() <= capacity) return true;
-    r.Error(file, line, what + " is " + std::to_string(converted.size()) + " characters long in code page " +
-                            std::to_string(r.package->codePage) + "; at most " + std::to_string(capacity) + " fit");
+    const size_t length = StoredLength(text, form);
+    if (length <= capacity) return true;
+    r.Error(file, line, what + " is " + std::to_string(length) + " characters long in " + FormName(form) +
+                            "; at most " + std::to_string(capacity) + " fit");
     return false;
 }
 
@@ -106,11 +116,12 @@ std::string Join(const std::string& folder, const std::string& relative) {
 std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 
 bool CheckText(Reader& r, int line, const std::string& what, const std::string& text, size_t capacity) {
-    return CheckText(r, r.path, line, what, text, capacity);
+    return CheckText(r, r.path, line, what, text, capacity, kSetCodePage);
 }
 
-bool CheckText(Reader& r, const KeyLine& key, const std::string& what, const std::string& text, size_t capacity) {
-    return CheckText(r, key.origin.empty() ? r.path : key.origin, key.line, what, text, capacity);
+bool CheckText(Reader& r, const KeyLine& key, const std::string& what, const std::string& text, size_t capacity,
+               const char* remedy) {
+    return CheckText(r, key.origin.empty() ? r.path : key.origin, key.line, what, text, capacity, remedy);
 }
 
 void ParseDescription(Reader& r, const std::string& text, const std::vector<Override>& overrides, Description* d) {
@@ -126,11 +137,17 @@ void ParseDescription(Reader& r, const std::string& text, const std::vector<Over
                 r.Error(number, "a section header must end with ]");
                 continue;
             }
-            section = Lower(Trim(line.substr(1, line.size() - 2)));
+            const std::string written = Trim(line.substr(1, line.size() - 2));
+            section = Lower(written);
             if (section == "package") d->headerLine = number;
             if (section == "folders") d->haveFolders = true;
-            if (!KeysOf(section) && section != "folders" && section != "files")
-                r.Error(number, "unknown section [" + Trim(line.substr(1, line.size() - 2)) + "]");
+            d->sectionLines.emplace(section, number);
+            const std::string texts = Lower(kTextsSection) + ".";
+            if (!KeysOf(section) && section.compare(0, texts.size(), texts) == 0)
+                r.Error(number, "[" + written + "] gives the texts of \"" + written.substr(texts.size()) +
+                                    "\", a language mkinstaller does not know; it knows " + KnownLanguageCodes());
+            else if (!KeysOf(section) && section != "folders" && section != "files")
+                r.Error(number, "unknown section [" + written + "]");
             continue;
         }
         if (section == "folders" || section == "files") {
@@ -165,8 +182,12 @@ void ParseDescription(Reader& r, const std::string& text, const std::vector<Over
 }
 
 std::string ParseOverride(const std::string& argument, Override* o) {
+    // The section's name ends at the first dot, but for [Texts.en], which has one of its own.
     const size_t equals = argument.find('=');
-    const size_t dot = argument.find('.');
+    size_t dot = argument.find('.');
+    const size_t second = dot == std::string::npos ? dot : argument.find('.', dot + 1);
+    if (dot != std::string::npos && Lower(Trim(argument.substr(0, dot))) == Lower(kTextsSection) && second < equals)
+        dot = second;
     if (equals == std::string::npos || dot == std::string::npos || dot > equals)
         return "--set " + argument + ": write SECTION.KEY=VALUE, for example --set Version.Version=6.1";
     const std::string section = Trim(argument.substr(0, dot)), key = Trim(argument.substr(dot + 1, equals - dot - 1));
@@ -174,7 +195,7 @@ std::string ParseOverride(const std::string& argument, Override* o) {
     const std::vector<std::string>* keys = KeysOf(Lower(section));
     if (!keys) {
         std::string sections;
-        for (const auto& [name, ignored] : kKeys) sections += (sections.empty() ? "[" : ", [") + name + "]";
+        for (const auto& [name, ignored] : Sections()) sections += (sections.empty() ? "[" : ", [") + name + "]";
         return o->option + ": there is no section [" + section + "] to set; the sections with keys are " + sections;
     }
     if (!KnownKey(Lower(section), Lower(key))) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "codepage.h"
 #include "package.h"
 
 // The override in the argument; empty on success, else what is wrong with it.
@@ -19,12 +20,17 @@ struct KeyLine {
     std::string origin;  // the --set option, "" for the description
 };
 
-// A description as written: its keys by section, its list lines, and where [Package] begins.
+// The section of a language's texts: [Texts.en].
+inline const char kTextsSection[] = "Texts";
+
+// A description as written: its keys by section, its list lines, and where [Package] and each
+// other section begin.
 struct Description {
     std::map<std::string, std::map<std::string, KeyLine>> keys;
     std::vector<std::pair<std::string, int>> folderLines, fileLines;
     bool haveFolders = false;
     int headerLine = 0;
+    std::map<std::string, int> sectionLines;  // by lower-case name, the first header of each
 };
 
 // The package being read and the problems found in it, each at a line of the description
@@ -62,9 +68,11 @@ std::string Join(const std::string& folder, const std::string& relative);
 // Text in quotes, as messages show a value.
 std::string Quote(const std::string& text);
 
-// Whether the package's code page holds the text, in at most capacity bytes; the problem is
-// reported at the line, or where the key was given. False when the text was refused.
+// Whether the installer holds the text (PackageTextForm), in at most capacity of its units; the
+// problem is reported at the line, or where the key was given, a character the code page lacks
+// with the remedy. False when the text was refused.
 bool CheckText(Reader& r, int line, const std::string& what, const std::string& text, size_t capacity);
-bool CheckText(Reader& r, const KeyLine& key, const std::string& what, const std::string& text, size_t capacity);
+bool CheckText(Reader& r, const KeyLine& key, const std::string& what, const std::string& text, size_t capacity,
+               const char* remedy = kSetCodePage);
 
 #endif

@@ -321,11 +321,12 @@ void PlaceMainProgram(Reader& r, const std::string& mainProgram, const KeyLine& 
     }
 }
 
-// The installer reads every name through the system's ANSI code page: a name outside ASCII
-// is found only where that code page is the package's. A package that gives CodePage has
-// chosen its systems; one that leaves it to the default is warned, once, at the first.
+// The ANSI installer reads every name through the system's ANSI code page: a name outside
+// ASCII is found only where that code page is the package's. A package that gives CodePage has
+// chosen its systems; one that leaves it to the default is warned, once, at the first. The
+// Unicode installer reads names as UTF-16 and finds them on every system.
 void WarnOfNamesOutsideAscii(Reader& r, const std::vector<FolderOrigin>& folderLine, const Description& d) {
-    if (d.keys.count("package") && d.keys.at("package").count("codepage")) return;
+    if (r.package->unicode || (d.keys.count("package") && d.keys.at("package").count("codepage"))) return;
     auto ascii = [](const std::string& name) {
         return std::all_of(name.begin(), name.end(), [](char c) { return (unsigned char)c < 0x80; });
     };
@@ -341,7 +342,7 @@ void WarnOfNamesOutsideAscii(Reader& r, const std::vector<FolderOrigin>& folderL
     if (firstLine == 0) return;
     r.Warning(kNamesOutsideAscii, firstLine, first + " is the package's first name outside ASCII: the installer finds such names only "
                          "on systems whose ANSI code page is " + std::to_string(r.package->codePage) +
-                         "; use ASCII names for a package that installs anywhere");
+                         "; use ASCII names, or set Unicode = yes, for a package that installs anywhere");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "application_manifest.h"
 #include "checksum.h"
 #include "codepage.h"
+#include "languages.h"
 #include "package_format.h"
 #include "package_resources.h"
 
@@ -68,12 +69,14 @@ std::string ForEachChunk(const std::vector<uint8_t>& image, const ResourceSectio
 // an installer that reports itself damaged.
 std::string WriteInstaller(const std::string& path, std::vector<uint8_t> image, ResourceSection section,
                            const SectionPlace& place, BackgroundSha256* sha) {
-    uint8_t* const list = section.head.data() + section.checksumListAt;
     for (const ResourceData& file : section.files) {
         if (file.checksumSlot < 0) continue;
-        if (uint64_t(SETUP_CHECKSUM_SIZE) * (unsigned(file.checksumSlot) + 1ull) > section.checksumListSize)
-            return "no room in the checksum list for " + file.sourcePath;
-        StoreChecksum(list, unsigned(file.checksumSlot), 0);
+        if (section.checksumLists.empty()) return "no checksum list for " + file.sourcePath;
+        for (const ResourceSection::ChecksumList& list : section.checksumLists) {
+            if (uint64_t(SETUP_CHECKSUM_SIZE) * (unsigned(file.checksumSlot) + 1ull) > list.size)
+                return "no room in the checksum list for " + file.sourcePath;
+            StoreChecksum(section.head.data() + list.at, unsigned(file.checksumSlot), 0);
+        }
     }
     PeChecksum checksum;
     std::vector<uint32_t> crcs(section.files.size(), 0), written(section.files.size(), 0);
@@ -86,8 +89,11 @@ std::string WriteInstaller(const std::string& path, std::vector<uint8_t> image, 
     for (size_t i = 0; i < section.files.size(); ++i) {
         const int slot = section.files[i].checksumSlot;
         if (slot < 0) continue;
-        StoreChecksum(list, unsigned(slot), crcs[i]);
-        checksum.Amend(list + SETUP_CHECKSUM_SIZE * unsigned(slot), SETUP_CHECKSUM_SIZE);
+        for (const ResourceSection::ChecksumList& at : section.checksumLists) {
+            uint8_t* const list = section.head.data() + at.at;
+            StoreChecksum(list, unsigned(slot), crcs[i]);
+            checksum.Amend(list + SETUP_CHECKSUM_SIZE * unsigned(slot), SETUP_CHECKSUM_SIZE);
+        }
     }
     const uint32_t sum = checksum.Finish();
     for (int i = 0; i < 4; ++i) image[place.checksumAt + i] = uint8_t(sum >> (8 * i));
@@ -114,11 +120,24 @@ std::string WriteInstaller(const std::string& path, std::vector<uint8_t> image, 
 
 namespace {
 
+// Where the loader finds the string table for a user of the language.
+struct StringLookup {
+    const std::vector<ResourceItem>* items;
+    uint16_t language;
+};
+
 const void* StoredString(void* context, unsigned id, unsigned* count) {
+    const StringLookup& lookup = *static_cast<const StringLookup*>(context);
     size_t units = 0;
-    const uint8_t* at = FindStringEntry(*static_cast<const std::vector<ResourceItem>*>(context), id, &units);
+    const uint8_t* at = FindStringEntry(*lookup.items, id, &units, lookup.language);
     *count = unsigned(units);
     return at;
+}
+
+// What holds no text of a language among the Russian shared resources, which every installer
+// carries: the icon (RT_ICON, RT_GROUP_ICON).
+bool NoLanguagesText(const ResourceItem& item) {
+    return !item.type.isName && (item.type.number == 3 || item.type.number == 14);
 }
 
 }  // namespace
@@ -145,34 +164,56 @@ void AddGeneratedResources(const Package& p, std::vector<ResourceItem>* items) {
         items->push_back(std::move(item));
     }
     // Room for every file's entry, which WriteSetupImage fills in while it reads the payloads,
-    // and the manifest's behind them, from the string table as the installer will read it.
-    ResourceItem list;
-    list.type.number = SETUP_CHECKSUMS_TYPE;
-    list.name.number = SETUP_CHECKSUMS_ID;
-    list.language = SETUP_LANGUAGE;
-    list.bytes.assign(SETUP_CHECKSUM_SIZE * (p.files.size() + 1), 0);
-    list.checksumList = true;
-    unsigned listed = 0;
-    const unsigned names = ManifestChecksum(StoredString, items, &listed);
-    StoreChecksum(list.bytes.data(), unsigned(p.files.size()), names);
-    items->push_back(std::move(list));
+    // and the manifest's behind them, from the string table as the installer will read it. The
+    // manifest differs from language to language (the product name, the notice): each gets a
+    // list of its own, tagged as its string table is, so the loader picks the two alike.
+    std::vector<ResourceItem> lists;
+    for (const LanguageTexts& texts : PackageLanguages(p)) {
+        ResourceItem list;
+        list.type.number = SETUP_CHECKSUMS_TYPE;
+        list.name.number = SETUP_CHECKSUMS_ID;
+        list.language = FindLanguage(texts.language)->id;
+        list.bytes.assign(SETUP_CHECKSUM_SIZE * (p.files.size() + 1), 0);
+        list.checksumList = true;
+        unsigned listed = 0;
+        StringLookup lookup = {items, list.language};
+        const unsigned names = ManifestChecksum(StoredString, &lookup, &listed);
+        StoreChecksum(list.bytes.data(), unsigned(p.files.size()), names);
+        lists.push_back(std::move(list));
+    }
+    for (ResourceItem& list : lists) items->push_back(std::move(list));
 }
 
 std::string CollectResources(const Kit& kit, const Package& p, std::vector<ResourceItem>* items) {
-    const std::string shared = kit.dir + "/common-resources.res";
-    std::string bytes;
-    if (!ReadWhole(shared, &bytes)) return "cannot read " + shared;
-    std::string problem = ReadResFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), items);
-    if (!problem.empty()) return shared + ": " + problem;
+    bool russian = false;
+    for (const LanguageTexts& texts : PackageLanguages(p)) {
+        const Language& language = *FindLanguage(texts.language);
+        russian |= language.id == SETUP_LANGUAGE;
+        std::vector<ResourceItem> shared;
+        std::string problem = ReadSharedResources(kit, language, &shared);
+        if (!problem.empty()) return problem;
+        // Tagged as the package's own texts in the language, whatever the kit's file says.
+        for (ResourceItem& item : shared) {
+            item.language = language.id;
+            items->push_back(std::move(item));
+        }
+    }
+    if (!russian) {
+        std::vector<ResourceItem> shared;
+        std::string problem = ReadSharedResources(kit, *FindLanguage("ru"), &shared);
+        if (!problem.empty()) return problem;
+        for (ResourceItem& item : shared)
+            if (NoLanguagesText(item)) items->push_back(std::move(item));
+    }
     for (ResourceItem& item : PackageResources(p)) items->push_back(std::move(item));
     AddGeneratedResources(p, items);
     return "";
 }
 
-std::string WriteSetupImage(const Kit& kit, std::vector<ResourceItem> items, const std::string& path,
+std::string WriteSetupImage(const std::string& stubPath, std::vector<ResourceItem> items, const std::string& path,
                             BackgroundSha256* sha) {
     std::string stub;
-    if (!ReadWhole(kit.dir + "/stub.exe", &stub)) return "cannot read " + kit.dir + "/stub.exe";
+    if (!ReadWhole(stubPath, &stub)) return "cannot read " + stubPath;
     std::vector<uint8_t> image(stub.begin(), stub.end());
     SectionPlace place;
     ResourceSection section;

@@ -11,16 +11,20 @@
 #include "sha256.h"
 
 // What the builder adds to the compiled resources: the application manifest, one payload per
-// file that has a source, and the checksum list with room for every file's entry.
+// file that has a source, and a checksum list for each language of the package (under its id),
+// with room for every file's entry and the manifest's as the string table among items holds it
+// for that language's user.
 void AddGeneratedResources(const Package& p, std::vector<ResourceItem>* items);
 
-// Gathers the shared resources, the package's own (package_resources.h) and the generated
-// ones. Empty on success.
+// Gathers the kit's shared resources in each language of the package (tagged with it, and the
+// Russian ones' icon whatever the languages), the package's own (package_resources.h) and the
+// generated ones. Empty on success.
 std::string CollectResources(const Kit& kit, const Package& p, std::vector<ResourceItem>* items);
 
-// Writes the stub with these resources to path, each payload's CRC-32C in its entry of the
-// checksum list; the digest of what was written goes to sha when given. Empty on success.
-std::string WriteSetupImage(const Kit& kit, std::vector<ResourceItem> items, const std::string& path,
+// Writes the stub at stubPath (KitStub) with these resources to path, each payload's CRC-32C in
+// its entry of every checksum list; the digest of what was written goes to sha when given.
+// Empty on success.
+std::string WriteSetupImage(const std::string& stubPath, std::vector<ResourceItem> items, const std::string& path,
                             BackgroundSha256* sha);
 
 #endif

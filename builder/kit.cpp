@@ -1,4 +1,4 @@
-// The kit looked for where --kit says, beside the program or installed, and its string table read from the compiled resources.
+// The kit looked for where --kit says, beside the program or installed, and its stubs, shared resources and string tables.
 #include "kit.h"
 
 #include <limits.h>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codepage.h"
+#include "ids.h"
 #include "package.h"
 #include "package_format.h"
 #include "package_resources.h"
@@ -27,6 +28,12 @@ std::string ProgramFolder() {
     self[n] = 0;
     std::string path(self);
     return path.substr(0, path.find_last_of('/'));
+}
+
+std::string Text(const uint8_t* at, size_t length) {
+    std::u16string units;
+    for (size_t k = 0; k < length; ++k) units.push_back(char16_t(at[2 * k] | at[2 * k + 1] << 8));
+    return Utf8(units);
 }
 
 }  // namespace
@@ -49,19 +56,64 @@ std::string FindKit(const std::string& given, Kit* kit) {
                          : "--kit " + given + " holds no kit (no stub.exe there)";
 }
 
-std::string KitString(const Kit& kit, unsigned id, std::string* text) {
-    const std::string path = kit.dir + "/common-resources.res";
+std::string KitStub(const Kit& kit, bool unicode) { return kit.dir + (unicode ? "/stub-unicode.exe" : "/stub.exe"); }
+
+std::string SharedResourcesPath(const Kit& kit, const Language& language) {
+    return kit.dir + "/" + language.sharedResources;
+}
+
+std::string ReadSharedResources(const Kit& kit, const Language& language, std::vector<ResourceItem>* items) {
+    const std::string path = SharedResourcesPath(kit, language);
     std::string bytes;
-    std::vector<ResourceItem> items;
     if (!ReadWhole(path, &bytes)) return "cannot read " + path;
-    std::string problem = ReadResFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), &items);
-    if (!problem.empty()) return path + ": " + problem;
+    std::string problem = ReadResFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), items);
+    return problem.empty() ? "" : path + ": " + problem;
+}
+
+std::string KitString(const Kit& kit, unsigned id, std::string* text, const Language& language) {
+    std::vector<ResourceItem> items;
+    std::string problem = ReadSharedResources(kit, language, &items);
+    if (!problem.empty()) return problem;
     size_t length = 0;
-    if (const uint8_t* at = FindStringEntry(items, id, &length)) {
-        std::u16string units;
-        for (size_t k = 0; k < length; ++k) units.push_back(char16_t(at[2 * k] | at[2 * k + 1] << 8));
-        *text = Utf8(units);
+    if (const uint8_t* at = FindStringEntry(items, id, &length, language.id)) {
+        *text = Text(at, length);
         return "";
     }
-    return path + ": no string " + std::to_string(id);
+    return SharedResourcesPath(kit, language) + ": no string " + std::to_string(id);
+}
+
+std::string ReadKitTexts(const Kit& kit, KitTexts* texts) {
+    for (const Language& language : KnownLanguages()) {
+        if (!IsFile(SharedResourcesPath(kit, language)) && language.id != SETUP_LANGUAGE) continue;
+        std::vector<ResourceItem> items;
+        std::string problem = ReadSharedResources(kit, language, &items);
+        if (!problem.empty()) return problem;
+        KitLanguageTexts& mine = (*texts)[language.code];
+        size_t length = 0;
+        const uint8_t* greeting = FindStringEntry(items, IDS_WELCOME, &length, language.id);
+        if (!greeting) return SharedResourcesPath(kit, language) + ": no string " + std::to_string(IDS_WELCOME);
+        mine.greeting = Text(greeting, length);
+        for (const ResourceItem& item : items) {
+            if (item.type.isName || item.type.number != SETUP_STRING_TYPE || item.name.isName) continue;
+            for (unsigned index = 0; index < 16; ++index) {
+                size_t length = 0;
+                const unsigned id = (item.name.number - 1u) * 16 + index;
+                if (const uint8_t* at = FindStringEntry(items, id, &length, language.id))
+                    mine.messages.push_back(Text(at, length));
+            }
+        }
+    }
+    return "";
+}
+
+std::string KitLacks(const Kit& kit, const Package& p) {
+    if (p.unicode && !IsFile(KitStub(kit, true)))
+        return "the kit in " + kit.dir + " has no Unicode stub (stub-unicode.exe), which Unicode = yes needs";
+    for (const LanguageTexts& texts : PackageLanguages(p)) {
+        const Language& language = *FindLanguage(texts.language);
+        if (!IsFile(SharedResourcesPath(kit, language)))
+            return "the kit in " + kit.dir + " has no " + language.name + " texts (" + language.sharedResources +
+                   "), which Languages = " + texts.language + " needs";
+    }
+    return "";
 }

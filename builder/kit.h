@@ -1,11 +1,17 @@
-// The stub kit the builder writes installers from: finding it, and reading a text of its shared string table.
+// The stub kit the builder writes installers from: finding it, its stubs, and its shared resources and string table in each language.
 #ifndef MKINSTALLER_KIT_H
 #define MKINSTALLER_KIT_H
 
 #include <string>
+#include <vector>
 
-// The stub kit: the stub linked without resources and the shared resources compiled, both made
-// once by the project's own build. A package's own resources are written by the builder.
+#include "languages.h"
+#include "package.h"
+#include "pe_resources.h"
+
+// The stub kit: the stubs linked without resources (the ANSI one and the Unicode one) and the
+// shared resources compiled, one file a language, all made once by the project's own build. A
+// package's own resources are written by the builder.
 struct Kit {
     std::string dir;
 };
@@ -14,7 +20,25 @@ struct Kit {
 // in ../share. Empty on success, else why there is none.
 std::string FindKit(const std::string& given, Kit* kit);
 
-// A text of the shared string table (UTF-8). Empty on success.
-std::string KitString(const Kit& kit, unsigned id, std::string* text);
+// The stub an installer is written from: stub.exe, or stub-unicode.exe for the Unicode kit.
+std::string KitStub(const Kit& kit, bool unicode);
+
+// The file of the kit's shared resources in the language.
+std::string SharedResourcesPath(const Kit& kit, const Language& language);
+
+// Appends the kit's shared resources in the language, as its file tags them. Empty on success.
+std::string ReadSharedResources(const Kit& kit, const Language& language, std::vector<ResourceItem>* items);
+
+// A text of the shared string table in the language (UTF-8). Empty on success.
+std::string KitString(const Kit& kit, unsigned id, std::string* text, const Language& language = KnownLanguages()[0]);
+
+// What the checks of a package need of the kit (KitTexts), in every language the kit has.
+// Empty on success: a language's file that is not there is left out, one that cannot be read
+// or lacks the greeting is the problem.
+std::string ReadKitTexts(const Kit& kit, KitTexts* texts);
+
+// What the kit lacks for the package: the Unicode stub, a language's shared resources. Empty
+// when it has everything.
+std::string KitLacks(const Kit& kit, const Package& p);
 
 #endif

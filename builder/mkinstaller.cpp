@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "depfile.h"
-#include "ids.h"
 #include "image_writer.h"
 #include "interrupt.h"
 #include "kit.h"
@@ -34,12 +33,12 @@ int CheckSigningFirst(const SigningOptions& signing, Signer* signer) {
     return !problems.invalid.empty() ? 2 : !problems.missing.empty() ? 1 : 0;
 }
 
-// The kit and the welcome dialog's greeting, whose length the product name is checked
-// against. Exit code, 0 when both are there.
-int FindTheKit(const Options& o, Kit* kit, std::string* greeting) {
+// The kit and its texts in each language, the welcome dialog's greeting among them, which the
+// package's texts are checked against. Exit code, 0 when both are there.
+int FindTheKit(const Options& o, Kit* kit, KitTexts* texts) {
     std::string problem = FindKit(o.kit, kit);
     if (!problem.empty()) return Fail(problem);
-    problem = KitString(*kit, IDS_WELCOME, greeting);
+    problem = ReadKitTexts(*kit, texts);
     if (!problem.empty()) return Fail(problem);
     return 0;
 }
@@ -68,7 +67,7 @@ int Build(const Options& o, const Kit& kit, const Package& p, const Signer& sign
     Sha256 written;
     {
         BackgroundSha256 hashing(&written);
-        problem = WriteSetupImage(kit, std::move(items), imagePath, signing ? nullptr : &hashing);
+        problem = WriteSetupImage(KitStub(kit, p.unicode), std::move(items), imagePath, signing ? nullptr : &hashing);
     }
     if (!problem.empty()) return Fail(problem);
     std::string digest = signing ? "" : written.Hex();
@@ -106,19 +105,21 @@ int Run(int argc, char** argv, Options* options, Package* package, Built* built)
     const int signingCode = CheckSigningFirst(o.signing, &signer);
 
     Kit kit;
-    std::string greeting;
-    if (int code = FindTheKit(o, &kit, &greeting)) return code;
+    KitTexts kitTexts;
+    if (int code = FindTheKit(o, &kit, &kitTexts)) return code;
 
     std::vector<Diagnostic> diagnostics;
     std::vector<std::string> written;
     if (!o.check) written.push_back(o.output);
     if (!o.depfile.empty()) written.push_back(o.depfile);
-    ReadPackage(o.description, greeting, package, &diagnostics, o.sets, written);
+    ReadPackage(o.description, kitTexts, package, &diagnostics, o.sets, written);
     if (!o.check) CheckOutputIsNoInput(o.output, *package, &diagnostics);
 
     const bool valid = ReportDiagnostics(o, package->descriptionPath, &diagnostics);
     if (!valid) return 2;
     if (signingCode) return signingCode;
+    const std::string lacking = KitLacks(kit, *package);
+    if (!lacking.empty()) return Fail(lacking);
 
     if (!o.check)
         if (int code = Build(o, kit, *package, signer, built)) return code;

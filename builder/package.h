@@ -3,9 +3,11 @@
 #define MKINSTALLER_PACKAGE_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "codepage.h"
 #include "package_format.h"
 
 // A problem and where it is: line 0 is the whole file (or a --set option), column 0 the
@@ -35,11 +37,25 @@ struct PackageFile {
     std::string pattern;      // the wildcard line that brought it, "" for a line of its own
 };
 
+// A language the installer speaks and the package's texts in it.
+struct LanguageTexts {
+    std::string language;  // its code, as Languages lists it
+    std::string productName, intro, notice;  // UTF-8; notice already normalised
+    std::string noticePath;  // the file its notice was read from; "" for none or the first language's
+};
+
 struct Package {
     std::string descriptionPath;
+    // The first language's texts (LanguageTexts).
     std::string productName, mainProgram, intro, notice;  // UTF-8; notice already normalised
     std::string noticePath;
     int noticeLine = 0;
+    // The languages as Languages lists them: the first one's texts are the ones above, the
+    // others' in moreLanguages.
+    std::string language = "ru";
+    std::vector<LanguageTexts> moreLanguages;
+    // The Unicode kit: every text stored and read as UTF-16, whatever the system's code page.
+    bool unicode = false;
     std::string version = "6.0", description, copyright;
     unsigned versionParts[4] = {6, 0, 0, 0};
     unsigned codePage = 1251;
@@ -55,6 +71,22 @@ struct Package {
     bool visualStyles = true;
 };
 
+// Every language of the package, the first with the package's own texts, in their order.
+std::vector<LanguageTexts> PackageLanguages(const Package& p);
+
+// How the package's installer holds its texts.
+TextForm PackageTextForm(const Package& p);
+
+// What the checks of a package need of the kit in one language: the welcome dialog's greeting,
+// with %s for the product name ("" to skip checking it), and the texts of its string table,
+// which the ANSI installer loads through the code page (none: not checked).
+struct KitLanguageTexts {
+    std::string greeting;
+    std::vector<std::string> messages;
+};
+// By language code; a language not there is not checked against the kit.
+using KitTexts = std::map<std::string, KitLanguageTexts>;
+
 const uint64_t kMaxPayloadBytes = uint64_t(SETUP_MAX_PAYLOAD_MIB) * 1024 * 1024;
 
 // The whole file as bytes; false when it cannot be read.
@@ -62,9 +94,13 @@ bool ReadWhole(const std::string& path, std::string* bytes);
 
 // Reads and checks the description; every problem found becomes a diagnostic. The package
 // is usable only when no diagnostic is an error.
-// greetingFormat is the welcome dialog's greeting with %s for the product name ("" to skip
-// checking it). written are the files the build writes (the output, the dependency file): no
-// pattern brings them, nor the description.
+// kit is what the kit says in each language, which the package's texts are checked against.
+// written are the files the build writes (the output, the dependency file): no pattern brings
+// them, nor the description.
+void ReadPackage(const std::string& path, const KitTexts& kit, Package* package, std::vector<Diagnostic>* diagnostics,
+                 const std::vector<Override>& overrides = {}, const std::vector<std::string>& written = {});
+// The same with the Russian greeting alone known of the kit: greetingFormat, with %s for the
+// product name ("" to skip checking it).
 void ReadPackage(const std::string& path, const std::string& greetingFormat, Package* package,
                  std::vector<Diagnostic>* diagnostics, const std::vector<Override>& overrides = {},
                  const std::vector<std::string>& written = {});

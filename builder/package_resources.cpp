@@ -6,6 +6,7 @@
 
 #include "codepage.h"
 #include "ids.h"
+#include "languages.h"
 #include "package_format.h"
 #include "text.h"
 
@@ -27,9 +28,9 @@ constexpr uint32_t kNoId = 0xFFFFFFFF;  // -1, a control the program never asks 
 constexpr uint32_t VOS__WINDOWS32 = 0x00000004, VFT_APP = 0x00000001;
 
 // The version block's texts are in US English, Windows Latin 1, as the version API's callers
-// look them up first.
-const char kVersionStringTable[] = "040904e4";
-constexpr uint16_t kVersionLanguage = 0x0409, kVersionCodePage = 0x04E4;
+// look them up first; a Unicode installer's say code page 1200, UTF-16.
+const char kVersionStringTable[] = "040904e4", kUnicodeVersionStringTable[] = "040904b0";
+constexpr uint16_t kVersionLanguage = 0x0409, kVersionCodePage = 0x04E4, kUnicodeVersionCodePage = 0x04B0;
 
 constexpr uint32_t kFixedInfoSignature = 0xFEEF04BD, kFixedInfoVersion = 0x00010000;
 constexpr uint16_t kBinaryValue = 0, kTextValue = 1;
@@ -66,11 +67,11 @@ public:
     std::vector<uint8_t> bytes;
 };
 
-ResourceItem Item(uint16_t type, uint16_t id, std::vector<uint8_t> bytes) {
+ResourceItem Item(uint16_t type, uint16_t id, std::vector<uint8_t> bytes, uint16_t language = SETUP_LANGUAGE) {
     ResourceItem item;
     item.type.number = type;
     item.name.number = id;
-    item.language = SETUP_LANGUAGE;
+    item.language = language;
     item.bytes = std::move(bytes);
     return item;
 }
@@ -127,9 +128,9 @@ std::string ForLabel(const std::string& text) {
     return shown;
 }
 
-// The welcome dialog: the greeting, which the stub fills in with the product name, the
-// package's intro line (a label), the notice list and the two answers.
-DialogTemplate WelcomeDialog(const std::string& intro) {
+// The welcome dialog in a language: the greeting, which the stub fills in with the product
+// name, the package's intro line (a label), the notice list and the two answers.
+DialogTemplate WelcomeDialog(const Language& language, const std::string& intro) {
     DialogTemplate d;
     d.style = SETUP_DIALOG_STYLE;
     d.exStyle = WS_EX_DLGMODALFRAME;
@@ -140,9 +141,9 @@ DialogTemplate WelcomeDialog(const std::string& intro) {
                    int cy) {
         d.controls.push_back({text, className, id, style, int16_t(x), int16_t(y), int16_t(cx), int16_t(cy)});
     };
-    add("Да", IDOK, "BUTTON", SETUP_BUTTON, 32, 124, 50, 14);
-    add("Нет", IDCANCEL, "BUTTON", SETUP_BUTTON, 107, 124, 50, 14);
-    add("Привет!", IDC_WELCOME_TEXT, "STATIC", SS_LEFT, 8, 5, SETUP_GREETING_WIDTH, SETUP_GREETING_HEIGHT);
+    add(language.yes, IDOK, "BUTTON", SETUP_BUTTON, 32, 124, 50, 14);
+    add(language.no, IDCANCEL, "BUTTON", SETUP_BUTTON, 107, 124, 50, 14);
+    add(language.greetingPlaceholder, IDC_WELCOME_TEXT, "STATIC", SS_LEFT, 8, 5, SETUP_GREETING_WIDTH, SETUP_GREETING_HEIGHT);
     add(ForLabel(intro), kNoId, "STATIC", SS_CENTER, 8, 20, SETUP_INTRO_WIDTH, SETUP_INTRO_HEIGHT);
     add("", IDC_NOTICE_LIST, "LISTBOX",
         WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT | LBS_EXTENDEDSEL, 8,
@@ -158,7 +159,8 @@ std::u16string ResourceText(const std::string& utf8) {
     return units;
 }
 
-std::vector<ResourceItem> StringTableBlocks(const std::vector<std::pair<uint16_t, std::string>>& strings) {
+std::vector<ResourceItem> StringTableBlocks(const std::vector<std::pair<uint16_t, std::string>>& strings,
+                                            uint16_t language) {
     std::map<uint16_t, std::vector<std::u16string>> blocks;
     for (const auto& [id, text] : strings) {
         std::vector<std::u16string>& block = blocks[uint16_t(id / kStringsPerBlock + 1)];
@@ -172,28 +174,38 @@ std::vector<ResourceItem> StringTableBlocks(const std::vector<std::pair<uint16_t
             b.Put16(uint16_t(text.size()));
             b.PutUnits(text);
         }
-        items.push_back(Item(SETUP_STRING_TYPE, number, std::move(b.bytes)));
+        items.push_back(Item(SETUP_STRING_TYPE, number, std::move(b.bytes), language));
     }
     return items;
 }
 
-const uint8_t* FindStringEntry(const std::vector<ResourceItem>& items, unsigned id, size_t* units) {
+const uint8_t* FindStringEntry(const std::vector<ResourceItem>& items, unsigned id, size_t* units, uint16_t language) {
     *units = 0;
+    // The block's copy the loader takes for a user of that language; a package's own blocks are
+    // each either under every language it speaks or once, language-neutral, so the order among
+    // these matters only for the kit's.
+    const ResourceItem* block = nullptr;
+    auto rank = [&](const ResourceItem& item) {
+        return item.language == kNeutralLanguage ? 0 : item.language == language ? 1 : item.language == 0x0409 ? 2 : 3;
+    };
     for (const ResourceItem& item : items) {
         if (item.type.isName || item.type.number != SETUP_STRING_TYPE || item.name.isName ||
             item.name.number != id / 16 + 1)
             continue;
-        size_t at = 0;
-        for (unsigned index = 0; at + 2 <= item.bytes.size(); ++index) {
-            const size_t length = item.bytes[at] | item.bytes[at + 1] << 8;
-            at += 2;
-            if (at + 2 * length > item.bytes.size()) return nullptr;
-            if (index == id % 16) {
-                *units = length;
-                return length ? item.bytes.data() + at : nullptr;
-            }
-            at += 2 * length;
+        if (!block || rank(item) < rank(*block) || (rank(item) == rank(*block) && item.language < block->language))
+            block = &item;
+    }
+    if (!block) return nullptr;
+    size_t at = 0;
+    for (unsigned index = 0; at + 2 <= block->bytes.size(); ++index) {
+        const size_t length = block->bytes[at] | block->bytes[at + 1] << 8;
+        at += 2;
+        if (at + 2 * length > block->bytes.size()) return nullptr;
+        if (index == id % 16) {
+            *units = length;
+            return length ? block->bytes.data() + at : nullptr;
         }
+        at += 2 * length;
     }
     return nullptr;
 }
@@ -267,29 +279,49 @@ std::vector<uint8_t> VersionBytes(const VersionBlock& v) {
     return b.bytes;
 }
 
-std::vector<ResourceItem> PackageResources(const Package& p) {
-    std::vector<std::pair<uint16_t, std::string>> strings;
-    if (!p.productName.empty()) strings.push_back({IDS_PRODUCT_NAME, p.productName});
-    if (!p.mainProgram.empty()) strings.push_back({IDS_MAIN_EXE, p.mainProgram});
-    if (!p.notice.empty()) strings.push_back({IDS_NOTICE, p.notice});
-    if (p.unattended) strings.push_back({IDS_UNATTENDED, "1"});
-    for (size_t i = 0; i < p.folders.size(); ++i) strings.push_back({uint16_t(IDS_FIRST_SUBFOLDER + i), p.folders[i]});
-    for (size_t i = 0; i < p.files.size(); ++i) strings.push_back({uint16_t(IDS_FIRST_FILE + i), p.files[i].entry});
-    std::vector<ResourceItem> items = StringTableBlocks(strings);
+// The lists' blocks hold nothing of a language: no named entry shares a block with a list.
+static_assert(IDS_UNATTENDED / 16 < IDS_FIRST_SUBFOLDER / 16,
+              "the manifest's named entries and its lists lie in blocks of their own");
 
-    items.push_back(Item(SETUP_DIALOG_TYPE, IDD_WELCOME, DialogBytes(WelcomeDialog(p.intro))));
+namespace {
+
+// A package of one language tags its lists with it, as every resource of its own; one of
+// several writes them once, language-neutral, where every language's user finds them.
+uint16_t ListLanguage(const Package& p) {
+    const std::vector<LanguageTexts> languages = PackageLanguages(p);
+    return languages.size() == 1 ? FindLanguage(languages[0].language)->id : kNeutralLanguage;
+}
+
+}  // namespace
+
+std::vector<ResourceItem> PackageResources(const Package& p) {
+    std::vector<ResourceItem> items;
+    for (const LanguageTexts& texts : PackageLanguages(p)) {
+        const Language& language = *FindLanguage(texts.language);
+        std::vector<std::pair<uint16_t, std::string>> named;
+        if (!texts.productName.empty()) named.push_back({IDS_PRODUCT_NAME, texts.productName});
+        if (!p.mainProgram.empty()) named.push_back({IDS_MAIN_EXE, p.mainProgram});
+        if (!texts.notice.empty()) named.push_back({IDS_NOTICE, texts.notice});
+        if (p.unattended) named.push_back({IDS_UNATTENDED, "1"});
+        for (ResourceItem& item : StringTableBlocks(named, language.id)) items.push_back(std::move(item));
+        items.push_back(Item(SETUP_DIALOG_TYPE, IDD_WELCOME, DialogBytes(WelcomeDialog(language, texts.intro)), language.id));
+    }
+    std::vector<std::pair<uint16_t, std::string>> lists;
+    for (size_t i = 0; i < p.folders.size(); ++i) lists.push_back({uint16_t(IDS_FIRST_SUBFOLDER + i), p.folders[i]});
+    for (size_t i = 0; i < p.files.size(); ++i) lists.push_back({uint16_t(IDS_FIRST_FILE + i), p.files[i].entry});
+    for (ResourceItem& item : StringTableBlocks(lists, ListLanguage(p))) items.push_back(std::move(item));
 
     VersionBlock version;
     for (int i = 0; i < 4; ++i) version.fileVersion[i] = version.productVersion[i] = uint16_t(p.versionParts[i]);
     version.fileOs = VOS__WINDOWS32;
     version.fileType = VFT_APP;
-    version.stringTable = kVersionStringTable;
+    version.stringTable = p.unicode ? kUnicodeVersionStringTable : kVersionStringTable;
     version.strings = {{"FileDescription", p.description},
                        {"FileVersion", p.version},
                        {"LegalCopyright", p.copyright},
                        {"ProductVersion", p.version}};
     version.translation[0] = kVersionLanguage;
-    version.translation[1] = kVersionCodePage;
+    version.translation[1] = p.unicode ? kUnicodeVersionCodePage : kVersionCodePage;
     items.push_back(Item(SETUP_VERSION_TYPE, SETUP_VERSION_ID, VersionBytes(version)));
     return items;
 }

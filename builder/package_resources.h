@@ -15,14 +15,17 @@
 // dropped them too.
 std::u16string ResourceText(const std::string& utf8);
 
-// The string table blocks that hold these strings (id, UTF-8 text), in rising block order.
-// Block id / 16 + 1 holds the 16 ids from (block - 1) * 16 on, each a count of UTF-16 units
-// and the units, no terminator; an id not given is an empty string there.
-std::vector<ResourceItem> StringTableBlocks(const std::vector<std::pair<uint16_t, std::string>>& strings);
+// The string table blocks that hold these strings (id, UTF-8 text), in rising block order,
+// tagged with the language. Block id / 16 + 1 holds the 16 ids from (block - 1) * 16 on, each
+// a count of UTF-16 units and the units, no terminator; an id not given is an empty string there.
+std::vector<ResourceItem> StringTableBlocks(const std::vector<std::pair<uint16_t, std::string>>& strings,
+                                            uint16_t language = SETUP_LANGUAGE);
 
-// String id's entry among the string table blocks of items, as the resource loader finds it:
-// where its UTF-16 units lie in the block's bytes and how many (0, and nullptr, when absent).
-const uint8_t* FindStringEntry(const std::vector<ResourceItem>& items, unsigned id, size_t* units);
+// String id's entry among the string table blocks of items, as the resource loader finds it
+// for a user of the language: where its UTF-16 units lie in the block's bytes and how many (0,
+// and nullptr, when absent).
+const uint8_t* FindStringEntry(const std::vector<ResourceItem>& items, unsigned id, size_t* units,
+                               uint16_t language = SETUP_LANGUAGE);
 
 // One control of a dialog: a child window, visible, of a class given by name.
 struct DialogControl {
@@ -53,8 +56,10 @@ struct VersionBlock {
 };
 std::vector<uint8_t> VersionBytes(const VersionBlock& version);
 
-// The package's own resources: the manifest's strings (an empty product name, main program or
-// notice left out), the welcome dialog with the package's intro, the version block.
+// The package's own resources: in each of its languages, tagged with it, the manifest's named
+// strings (an empty product name, main program or notice left out) and the welcome dialog with
+// that language's intro; the lists of folders and files once (tagged with the language of a
+// package of one, language-neutral in a package of several); the version block.
 std::vector<ResourceItem> PackageResources(const Package& p);
 
 #endif

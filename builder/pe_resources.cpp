@@ -140,12 +140,12 @@ std::string LayOutResources(std::vector<ResourceItem>* itemsIn, uint32_t section
             itemName[n] = uint32_t(offset), offset += 2 + 2 * items[names[n].first].name.name.size();
     // Data held in memory first, then the payload files, each on 8 bytes as resource compilers do.
     std::vector<uint64_t> dataAt(items.size());
-    section->checksumListAt = section->checksumListSize = 0;
+    section->checksumLists.clear();
     for (size_t i = 0; i < items.size(); ++i)
         if (items[i].sourcePath.empty()) {
             offset = Align(offset, 8), dataAt[i] = offset, offset += items[i].bytes.size();
             if (items[i].checksumList)
-                section->checksumListAt = uint32_t(dataAt[i]), section->checksumListSize = uint32_t(items[i].bytes.size());
+                section->checksumLists.push_back({uint32_t(dataAt[i]), uint32_t(items[i].bytes.size())});
         }
     const uint64_t headSize = offset;
     section->files.clear();

@@ -21,7 +21,7 @@ struct ResourceItem {
     std::string sourcePath;  // when set, the data is this file's first sourceSize bytes
     uint64_t sourceSize = 0;
     int checksumSlot = -1;      // a payload: the entry of the checksum list that gets its checksum
-    bool checksumList = false;  // the checksum list, its bytes room for the entries
+    bool checksumList = false;  // a checksum list, its bytes room for the entries
 };
 
 // Appends the resources of a compiled resource file (windres -O res). Empty on success.
@@ -39,8 +39,12 @@ struct ResourceSection {
     std::vector<uint8_t> head;        // the directory tree and all data held in memory
     std::vector<ResourceData> files;  // then these, in rising offsets, each 8-byte aligned
     uint32_t size = 0;                // the whole section
-    // Where the checksum list's bytes lie in head (8-byte aligned), and how many; 0 without one.
-    uint32_t checksumListAt = 0, checksumListSize = 0;
+    // Where each checksum list's bytes lie in head (8-byte aligned), and how many: one list a
+    // language of the package, each with an entry for every payload.
+    struct ChecksumList {
+        uint32_t at = 0, size = 0;
+    };
+    std::vector<ChecksumList> checksumLists;
 };
 
 // Lays out the section as it will be loaded at sectionRva: sorted as the loader's binary

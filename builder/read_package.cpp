@@ -15,6 +15,7 @@
 #include "description.h"
 #include "dialog_fit.h"
 #include "file_list.h"
+#include "languages.h"
 #include "package_format.h"
 #include "text_files.h"
 #include "warnings.h"
@@ -36,27 +37,45 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+// What the packager can do about a text of a language other than the first that the code page
+// lacks, and about the kit's own texts in a language.
+const char kSetUnicode[] = "replace it or set Unicode = yes";
+
 // The welcome dialog's centred line. Given, it must fit its lines in average characters;
 // derived from the product name, it only warns where the dialog font's widths cut it, as the
-// greeting does.
-void CheckIntro(Reader& r, const KeyLine& at, bool given) {
-    const std::string& intro = r.package->intro;
+// greeting does. what names it in messages.
+void CheckIntro(Reader& r, const KeyLine& at, const std::string& what, const std::string& intro, bool given,
+                const char* remedy) {
     const std::string lines = std::to_string(SETUP_INTRO_HEIGHT / SETUP_DIALOG_UNITS_PER_LINE) + " lines";
     if (!given) {
         if (!ShownWhole(intro, SETUP_INTRO_WIDTH, SETUP_INTRO_HEIGHT))
-            Warning(r, kIntroCut, at, "the default Intro " + Quote(intro) + " is wider than its " + lines +
-                                          " in the welcome dialog's font and is shown cut; set Intro");
+            Warning(r, kIntroCut, at, "the default " + what + " " + Quote(intro) + " is wider than its " + lines +
+                                          " in the welcome dialog's font and is shown cut; set " + what);
         return;
     }
-    const std::string problem = CodePageProblem(intro, r.package->codePage);
+    const std::string problem = FormProblem(intro, PackageTextForm(*r.package), remedy);
     if (!problem.empty()) {
-        Error(r, at, "Intro " + Quote(intro) + " " + problem);
+        Error(r, at, what + " " + Quote(intro) + " " + problem);
         return;
     }
     if (!FitsStatic(intro, SETUP_INTRO_WIDTH, SETUP_INTRO_HEIGHT))
-        Error(r, at, "Intro is longer than its " + lines + " of " +
+        Error(r, at, what + " is longer than its " + lines + " of " +
                          std::to_string(SETUP_INTRO_WIDTH / SETUP_DIALOG_UNITS_PER_CHAR) +
                          " average characters in the welcome dialog; shorten it");
+}
+
+// The greeting in the language whose kit greeting this is, with the product name, measured
+// with the dialog font's widths.
+void CheckGreeting(Reader& r, const KeyLine& at, const std::string& greetingFormat, const std::string& productName) {
+    const std::string greeting = FillName(greetingFormat, productName);
+    if (!greetingFormat.empty() && !ShownWhole(greeting, SETUP_GREETING_WIDTH, SETUP_GREETING_HEIGHT))
+        Warning(r, kGreetingCut, at, "the greeting " + Quote(greeting) +
+                                         " is wider than its line in the welcome dialog's font and is shown cut");
+}
+
+std::string GreetingOf(const KitTexts& kit, const std::string& language) {
+    const auto found = kit.find(language);
+    return found == kit.end() ? "" : found->second.greeting;
 }
 
 void ParseVersion(Reader& r, const KeyLine& key) {
@@ -96,14 +115,31 @@ bool RefuseDoubleByte(Reader& r, const KeyLine& cp) {
     Error(r, cp, "CodePage " + cp.value + " is a double-byte code page: it stores " + DescribeCharacter(character) +
                      " as " + hex + ", and the installer, which reads names byte by byte, would take " +
                      hex.substr(hex.size() - 4) + " for \"" + std::string(1, ascii) +
-                     "\"; such a code page needs the Unicode kit, which this mkinstaller does not have; use a "
-                     "single-byte code page");
+                     "\"; such a code page needs the Unicode kit: set Unicode = yes, or use a single-byte code page");
     return true;
+}
+
+// The kit: the Unicode one reads every text as UTF-16, so a code page means nothing to it, and a
+// CodePage given with it would say the package was checked against one. Refused rather than
+// ignored.
+void CheckUnicode(Reader& r, Description& d) {
+    auto& pkg = d.keys["package"];
+    if (!pkg.count("unicode")) return;
+    const KeyLine& key = pkg["unicode"];
+    const std::string value = Lower(key.value);
+    if (value != "yes" && value != "no") {
+        Error(r, key, "Unicode " + Quote(key.value) + " must be yes or no");
+        return;
+    }
+    r.package->unicode = value == "yes";
+    if (r.package->unicode && pkg.count("codepage"))
+        Error(r, pkg["codepage"], "CodePage means nothing with Unicode = yes: the Unicode installer reads every "
+                                  "text as UTF-16, whatever the system's code page; remove CodePage");
 }
 
 void CheckCodePage(Reader& r, Description& d) {
     auto& pkg = d.keys["package"];
-    if (!pkg.count("codepage")) return;
+    if (!pkg.count("codepage") || r.package->unicode) return;
     const KeyLine& cp = pkg["codepage"];
     const bool digits = !cp.value.empty() && cp.value.size() <= 5 &&
                         std::all_of(cp.value.begin(), cp.value.end(), ::isdigit);
@@ -150,9 +186,8 @@ void CheckUnattended(Reader& r, Description& d) {
 }
 
 // The product name (it names the install folder too), the main program and the welcome
-// dialog's intro line.
-void CheckNames(Reader& r, Description& d, const std::string& greetingFormat, std::string* mainProgram,
-                KeyLine* mainLine) {
+// dialog's intro line, in the first language.
+void CheckNames(Reader& r, Description& d, const KitTexts& kit, std::string* mainProgram, KeyLine* mainLine) {
     auto& pkg = d.keys["package"];
     *mainLine = {"", d.headerLine, ""};
     if (!pkg.count("productname")) {
@@ -166,12 +201,7 @@ void CheckNames(Reader& r, Description& d, const std::string& greetingFormat, st
         if (!problem.empty())
             Error(r, at, "ProductName " + Quote(r.package->productName) + " cannot be a folder name: it " + problem);
         CheckText(r, at, "ProductName", r.package->productName, kNameChars);
-        std::string greeting = greetingFormat;
-        size_t slot = greeting.find("%s");
-        if (slot != std::string::npos) greeting.replace(slot, 2, r.package->productName);
-        if (!greetingFormat.empty() && !ShownWhole(greeting, SETUP_GREETING_WIDTH, SETUP_GREETING_HEIGHT))
-            Warning(r, kGreetingCut, at, "the greeting " + Quote(greeting) +
-                                             " is wider than its line in the welcome dialog's font and is shown cut");
+        CheckGreeting(r, at, GreetingOf(kit, r.package->language), r.package->productName);
     }
     if (!pkg.count("mainprogram")) {
         r.Error(d.headerLine, "MainProgram is missing");
@@ -188,45 +218,173 @@ void CheckNames(Reader& r, Description& d, const std::string& greetingFormat, st
     }
     if (pkg.count("intro")) {
         r.package->intro = pkg["intro"].value;
-        CheckIntro(r, pkg["intro"], true);
+        CheckIntro(r, pkg["intro"], "Intro", r.package->intro, true, kSetCodePage);
     } else {
-        r.package->intro = "Перед установкой программы " + r.package->productName + " согласитесь c:";
-        if (!r.package->productName.empty()) CheckIntro(r, pkg["productname"], false);
+        r.package->intro = FillName(FindLanguage(r.package->language)->introFormat, r.package->productName);
+        if (!r.package->productName.empty()) CheckIntro(r, pkg["productname"], "Intro", r.package->intro, false, "");
     }
 }
 
 // The version block.
 void CheckVersion(Reader& r, Description& d) {
     auto& ver = d.keys["version"];
-    r.package->description = ver.count("description") ? ver["description"].value
-                                                      : "Установка " + r.package->productName;
+    r.package->description = ver.count("description")
+                                 ? ver["description"].value
+                                 : FillName(FindLanguage(r.package->language)->descriptionFormat, r.package->productName);
     r.package->copyright = ver.count("copyright") ? ver["copyright"].value : "";
     if (ver.count("version")) ParseVersion(r, ver["version"]);
+}
+
+// The notice file the key names, read, checked and stored as the list shows it; false, with
+// its problems reported, when there is none to use.
+bool ReadNotice(Reader& r, const KeyLine& at, const std::string& base, const char* remedy, std::string* notice,
+                std::string* path) {
+    *path = Join(base, LocalPath(at.value));
+    std::string text;
+    struct stat info;
+    if (stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !ReadWhole(*path, &text)) {
+        Error(r, at, "the notice file " + *path + " cannot be read");
+        return false;
+    }
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    TextPlace place;
+    const std::string encoding = EncodingProblem(text, &place);
+    if (!encoding.empty()) {
+        r.out->push_back({*path, place.line, true, "the notice " + encoding + "; save it as UTF-8", place.column});
+        return false;
+    }
+    std::vector<NoticeNote> notes;
+    *notice = StoreNotice(text, PackageTextForm(*r.package), &notes, remedy);
+    for (const NoticeNote& n : notes) r.out->push_back({*path, n.at.line, true, n.text, n.at.column});
+    return true;
 }
 
 void CheckNotice(Reader& r, Description& d, const std::string& base) {
     auto& pkg = d.keys["package"];
     if (!pkg.count("notice") || pkg["notice"].value.empty()) return;
     const KeyLine& at = pkg["notice"];
-    const std::string noticePath = Join(base, LocalPath(at.value));
-    r.package->noticePath = noticePath;
+    std::string path;
+    ReadNotice(r, at, base, kSetCodePage, &r.package->notice, &path);
+    r.package->noticePath = path;
     r.package->noticeLine = at.line;
-    std::string text;
-    struct stat info;
-    if (stat(noticePath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !ReadWhole(noticePath, &text)) {
-        Error(r, at, "the notice file " + noticePath + " cannot be read");
-        return;
+}
+
+// The languages the installer speaks, the first one the package's own texts. True when the
+// description lists them; a package that does not is Russian alone, checked as it always was.
+bool CheckLanguages(Reader& r, Description& d) {
+    auto& pkg = d.keys["package"];
+    if (!pkg.count("languages")) return false;
+    const KeyLine& key = pkg["languages"];
+    std::vector<std::string> listed;
+    std::istringstream items(key.value);
+    std::string item;
+    bool empty = key.value.empty();
+    while (std::getline(items, item, ',')) {
+        const size_t begin = item.find_first_not_of(" \t"), end = item.find_last_not_of(" \t");
+        item = begin == std::string::npos ? "" : item.substr(begin, end - begin + 1);
+        if (item.empty()) {
+            empty = true;
+            continue;
+        }
+        const Language* language = FindLanguage(item);
+        if (!language) {
+            Error(r, key, "Languages lists " + Quote(item) + ", a language mkinstaller does not know; it knows " +
+                              KnownLanguageCodes());
+            continue;
+        }
+        if (std::find(listed.begin(), listed.end(), language->code) != listed.end()) {
+            Error(r, key, "Languages lists " + Quote(language->code) + " twice; list each language once");
+            continue;
+        }
+        listed.push_back(language->code);
     }
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-    TextPlace place;
-    const std::string encoding = EncodingProblem(text, &place);
-    if (!encoding.empty()) {
-        r.out->push_back({noticePath, place.line, true, "the notice " + encoding + "; save it as UTF-8", place.column});
-        return;
+    if (empty || (!key.value.empty() && key.value.back() == ','))
+        Error(r, key, "Languages " + Quote(key.value) + " must be language codes separated by commas, such as ru, en");
+    if (listed.empty()) return true;
+    r.package->language = listed[0];
+    for (size_t i = 1; i < listed.size(); ++i) r.package->moreLanguages.push_back({listed[i], "", "", "", ""});
+    return true;
+}
+
+// The texts of each language after the first, from its [Texts.LL] section: a product name and
+// intro it leaves out are the first language's product name and its own default intro; a
+// notice it must give, or say "same", wherever the first language has one, so that no
+// language shows another's notice by an oversight.
+void CheckMoreLanguages(Reader& r, Description& d, const KitTexts& kit, const std::string& base) {
+    Package& p = *r.package;
+    const std::string first = FindLanguage(p.language)->code;
+    const std::string texts = Lower(kTextsSection) + ".";
+    const KeyLine listedAt = d.keys["package"].count("languages") ? d.keys["package"]["languages"]
+                                                                  : KeyLine{"", d.headerLine, ""};
+    for (const auto& [section, line] : d.sectionLines) {
+        if (section.compare(0, texts.size(), texts) != 0 || !FindLanguage(section.substr(texts.size()))) continue;
+        const std::string code = section.substr(texts.size());
+        const std::string name = std::string(kTextsSection) + "." + code;
+        if (code == first)
+            r.Error(line, "[" + name + "] gives texts for " + code + ", the first language, whose texts are "
+                          "[Package]'s ProductName, Notice and Intro; move them there");
+        else if (std::none_of(p.moreLanguages.begin(), p.moreLanguages.end(),
+                              [&](const LanguageTexts& l) { return l.language == code; }))
+            r.Error(line, "[" + name + "] gives texts for " + code + ", which Languages does not list; add " + code +
+                          " to Languages or remove the section");
     }
-    std::vector<NoticeNote> notes;
-    r.package->notice = StoreNotice(text, r.package->codePage, &notes);
-    for (const NoticeNote& n : notes) r.out->push_back({noticePath, n.at.line, true, n.text, n.at.column});
+    for (LanguageTexts& language : p.moreLanguages) {
+        const Language& known = *FindLanguage(language.language);
+        const std::string name = std::string(kTextsSection) + "." + known.code;
+        auto& keys = d.keys[Lower(name)];
+        const auto header = d.sectionLines.find(Lower(name));
+        const KeyLine sectionAt = header != d.sectionLines.end() ? KeyLine{"", header->second, ""} : listedAt;
+        const std::string what = "[" + name + "] ";
+        const KeyLine& nameAt = keys.count("productname") ? keys["productname"] : sectionAt;
+        if (!keys.count("productname")) {
+            language.productName = p.productName;
+        } else if (keys["productname"].value.empty()) {
+            Error(r, nameAt, what + "ProductName is empty; name the product, or leave the key out for " + first + "'s");
+        } else {
+            language.productName = nameAt.value;
+            const std::string problem = FolderNameProblem(language.productName);
+            if (!problem.empty())
+                Error(r, nameAt, what + "ProductName " + Quote(language.productName) + " cannot be a folder name: it " +
+                                     problem);
+            CheckText(r, nameAt, what + "ProductName", language.productName, kNameChars, kSetUnicode);
+        }
+        if (!language.productName.empty()) CheckGreeting(r, nameAt, GreetingOf(kit, known.code), language.productName);
+        if (keys.count("intro")) {
+            language.intro = keys["intro"].value;
+            CheckIntro(r, keys["intro"], what + "Intro", language.intro, true, kSetUnicode);
+        } else {
+            language.intro = FillName(known.introFormat, language.productName);
+            if (!language.productName.empty()) CheckIntro(r, nameAt, what + "Intro", language.intro, false, "");
+        }
+        if (keys.count("notice") && Lower(keys["notice"].value) == "same") {
+            language.notice = p.notice;
+        } else if (keys.count("notice")) {
+            if (!keys["notice"].value.empty())
+                ReadNotice(r, keys["notice"], base, kSetUnicode, &language.notice, &language.noticePath);
+        } else if (!p.noticePath.empty()) {
+            Error(r, sectionAt, what + "has no Notice: the " + known.name + " installer would show the " + first +
+                                    " notice; give " + known.code + "'s own (Notice = FILE in [" + name +
+                                    "]), or Notice = same to show the " + first + " one");
+        }
+    }
+}
+
+// The ANSI installer loads the kit's messages through the code page: a listed language whose
+// messages the code page lacks would show question marks in their place.
+void CheckKitTexts(Reader& r, Description& d, const KitTexts& kit) {
+    if (r.package->unicode) return;
+    const KeyLine& at = d.keys["package"]["languages"];
+    for (const LanguageTexts& language : PackageLanguages(*r.package)) {
+        const auto found = kit.find(language.language);
+        if (found == kit.end()) continue;
+        for (const std::string& message : found->second.messages) {
+            const std::string problem = CodePageProblem(message, r.package->codePage, "set Unicode = yes");
+            if (problem.empty()) continue;
+            Error(r, at, "Languages lists " + language.language + ", whose messages the ANSI installer cannot show: " +
+                             Quote(message) + " " + problem);
+            break;
+        }
+    }
 }
 
 // Where the files are; false, with one error, when that is no folder.
@@ -257,9 +415,22 @@ bool ReadWhole(const std::string& path, std::string* bytes) {
     return !in.bad();
 }
 
+std::vector<LanguageTexts> PackageLanguages(const Package& p) {
+    std::vector<LanguageTexts> all = {{p.language, p.productName, p.intro, p.notice, p.noticePath}};
+    all.insert(all.end(), p.moreLanguages.begin(), p.moreLanguages.end());
+    return all;
+}
+
+TextForm PackageTextForm(const Package& p) { return {p.unicode, p.codePage}; }
+
 void ReadPackage(const std::string& path, const std::string& greetingFormat, Package* package,
                  std::vector<Diagnostic>* diagnostics, const std::vector<Override>& overrides,
                  const std::vector<std::string>& written) {
+    ReadPackage(path, KitTexts{{"ru", {greetingFormat, {}}}}, package, diagnostics, overrides, written);
+}
+
+void ReadPackage(const std::string& path, const KitTexts& kit, Package* package, std::vector<Diagnostic>* diagnostics,
+                 const std::vector<Override>& overrides, const std::vector<std::string>& written) {
     Reader r{package, diagnostics, path};
     package->descriptionPath = path;
     std::string text;
@@ -288,15 +459,19 @@ void ReadPackage(const std::string& path, const std::string& greetingFormat, Pac
     const std::string base = FolderOf(path);
     Description d;
     ParseDescription(r, text, overrides, &d);
+    CheckUnicode(r, d);
     CheckCodePage(r, d);
     CheckManifestKeys(r, d);
     CheckUnattended(r, d);
+    const bool languagesListed = CheckLanguages(r, d);
     std::string mainProgram;
     KeyLine mainLine;
-    CheckNames(r, d, greetingFormat, &mainProgram, &mainLine);
+    CheckNames(r, d, kit, &mainProgram, &mainLine);
     CheckVersion(r, d);
     auto& pkg = d.keys["package"];
     CheckNotice(r, d, base);
+    CheckMoreLanguages(r, d, kit, base);
+    if (languagesListed) CheckKitTexts(r, d, kit);
     const std::string source = pkg.count("source") ? Join(base, LocalPath(pkg["source"].value)) : base;
     const bool sourceOk = CheckSource(r, d, source);
     std::vector<std::string> never = written;

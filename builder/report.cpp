@@ -100,19 +100,28 @@ bool ReportDiagnostics(const Options& o, const std::string& descriptionPath, std
 }
 
 void Report(const Options& o, const Package& p, bool built, long long size, const std::string& digest) {
+    const std::vector<LanguageTexts> languages = PackageLanguages(p);
+    // Known once the description was read.
+    const bool read = !p.descriptionPath.empty();
     if (o.json) {
-        std::printf("{\"product\": %s, \"files\": %zu, \"payload_bytes\": %llu, \"output\": %s, \"size\": %s, "
-                    "\"sha256\": %s, \"warnings\": %s, \"errors\": %s}\n",
+        std::string codes;
+        for (const LanguageTexts& language : languages) codes += (codes.empty() ? "" : ", ") + Json(language.language);
+        std::printf("{\"product\": %s, \"files\": %zu, \"payload_bytes\": %llu, \"kit\": %s, \"languages\": %s, "
+                    "\"output\": %s, \"size\": %s, \"sha256\": %s, \"warnings\": %s, \"errors\": %s}\n",
                     JsonOrNull(p.productName).c_str(), p.files.size(), (unsigned long long)p.payloadBytes,
+                    read ? (p.unicode ? "\"unicode\"" : "\"ansi\"") : "null", read ? ("[" + codes + "]").c_str() : "null",
                     built ? Json(o.output).c_str() : "null", built ? std::to_string(size).c_str() : "null",
                     built ? Json(digest).c_str() : "null", JsonList(printedWarnings).c_str(),
                     JsonList(printedErrors).c_str());
     } else if (o.quiet) {
         return;
     } else if (o.check) {
-        std::printf("%s: %zu files, %llu payload bytes, %s: the package is valid\n", p.productName.c_str(),
-                    p.files.size(), (unsigned long long)p.payloadBytes,
-                    p.unattended ? "unattended installs (/S, /P, /D=, /LOG=)" : "interactive only");
+        std::string codes;
+        for (const LanguageTexts& language : languages) codes += (codes.empty() ? "" : ", ") + language.language;
+        std::printf("%s: %zu files, %llu payload bytes, %s, the %s kit, languages %s: the package is valid\n",
+                    p.productName.c_str(), p.files.size(), (unsigned long long)p.payloadBytes,
+                    p.unattended ? "unattended installs (/S, /P, /D=, /LOG=)" : "interactive only",
+                    p.unicode ? "Unicode" : "ANSI", codes.c_str());
     } else {
         std::printf("%s: %zu files, %llu payload bytes, %s %lld bytes, sha256 %s\n", p.productName.c_str(),
                     p.files.size(), (unsigned long long)p.payloadBytes, o.output.c_str(), size, digest.c_str());

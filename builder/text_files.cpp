@@ -35,11 +35,7 @@ size_t Advance(size_t column, char32_t c) {
     return c == U'\t' ? (column / tab + 1) * tab : column + 1;
 }
 
-size_t CodePageBytes(const std::u32string& text, unsigned codePage) {
-    std::string converted;
-    ToCodePage(Utf8(text), codePage, &converted);
-    return converted.size();
-}
+size_t StoredUnits(const std::u32string& text, const TextForm& form) { return StoredLength(Utf8(text), form); }
 
 // One row of the notice as stored, and where its first character stands in the file.
 struct Row {
@@ -48,17 +44,17 @@ struct Row {
 };
 
 // Where the stored text first passes the capacity, in the file.
-TextPlace PlacePastCapacity(const std::vector<Row>& rows, bool finalLineEnd, unsigned codePage, size_t limit) {
+TextPlace PlacePastCapacity(const std::vector<Row>& rows, bool finalLineEnd, const TextForm& form, size_t limit) {
     size_t used = 0;
     for (size_t k = 0; k < rows.size(); ++k) {
         const Row& row = rows[k];
-        if (used + CodePageBytes(row.text, codePage) > limit) {
+        if (used + StoredUnits(row.text, form) > limit) {
             for (size_t j = 0; j < row.text.size(); ++j) {
-                used += CodePageBytes(row.text.substr(j, 1), codePage);
+                used += StoredUnits(row.text.substr(j, 1), form);
                 if (used > limit) return {row.at.line, row.at.column + int(j)};
             }
         }
-        used += CodePageBytes(row.text, codePage);
+        used += StoredUnits(row.text, form);
         if (k + 1 < rows.size() || finalLineEnd) {
             if (++used > limit) return {row.at.line, row.at.column + int(row.text.size())};
         }
@@ -115,7 +111,7 @@ std::vector<std::pair<size_t, size_t>> WrapNoticeLine(const std::u32string& line
     return rows;
 }
 
-std::string StoreNotice(std::string text, unsigned codePage, std::vector<NoticeNote>* notes) {
+std::string StoreNotice(std::string text, const TextForm& form, std::vector<NoticeNote>* notes, const char* remedy) {
     if (text.find("\r\n") != std::string::npos) {
         std::string lf;
         for (size_t i = 0; i < text.size(); ++i)
@@ -132,11 +128,11 @@ std::string StoreNotice(std::string text, unsigned codePage, std::vector<NoticeN
         std::u32string line = CodePoints(text.substr(start, end - start));
         start = end + 1;
         if (line.empty()) line.assign(1, U' ');
-        const size_t bad = representable ? FirstUnrepresentable(line, codePage) : std::u32string::npos;
+        const size_t bad = representable && !form.unicode ? FirstUnrepresentable(line, form.codePage) : std::u32string::npos;
         if (bad != std::u32string::npos) {
             notes->push_back({{lineNumber, int(bad) + 1},
                               "the notice holds " + DescribeCharacter(line[bad]) + ", which code page " +
-                                  std::to_string(codePage) + " cannot represent; replace it or set CodePage"});
+                                  std::to_string(form.codePage) + " cannot represent; " + remedy});
             representable = false;
         }
         for (const auto& [from, to] : WrapNoticeLine(line, NoticeRowChars()))
@@ -149,11 +145,11 @@ std::string StoreNotice(std::string text, unsigned codePage, std::vector<NoticeN
     }
     if (finalLineEnd) stored += U'\n';
     const size_t limit = SETUP_NOTICE_CAPACITY - 1;
-    const size_t length = representable ? CodePageBytes(stored, codePage) : 0;
+    const size_t length = representable ? StoredUnits(stored, form) : 0;
     if (length > limit)
-        notes->push_back({PlacePastCapacity(rows, finalLineEnd, codePage, limit),
-                          "the notice as stored is " + std::to_string(length) + " characters long in code page " +
-                              std::to_string(codePage) + " (its rows wrapped to the list's " +
+        notes->push_back({PlacePastCapacity(rows, finalLineEnd, form, limit),
+                          "the notice as stored is " + std::to_string(length) + " characters long in " +
+                              FormName(form) + " (its rows wrapped to the list's " +
                               std::to_string(NoticeRowChars()) + " characters, line ends counted); at most " +
                               std::to_string(limit) + " fit and it passes them here; shorten it"});
     return Utf8(stored);

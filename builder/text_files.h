@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "codepage.h"
+
 // A place in a text file: line from 1 (0: the whole file), column in characters from 1
 // (0: the whole line).
 struct TextPlace {
@@ -34,9 +36,10 @@ struct NoticeNote {
 
 // The notice as the installer stores it, from the UTF-8 text of its file (byte order mark
 // removed): LF line ends, each empty line a single space (it would end the list), every row
-// wrapped to the list's width, checked against the code page and the notice's capacity.
-// Those changes show the notice as written, so they are no problem; every problem becomes a
-// note.
-std::string StoreNotice(std::string text, unsigned codePage, std::vector<NoticeNote>* notes);
+// wrapped to the list's width, checked against the form (a character the code page lacks
+// said with the remedy) and the notice's capacity in its units. Those changes show the notice
+// as written, so they are no problem; every problem becomes a note.
+std::string StoreNotice(std::string text, const TextForm& form, std::vector<NoticeNote>* notes,
+                        const char* remedy = kSetCodePage);
 
 #endif

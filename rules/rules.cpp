@@ -21,7 +21,9 @@ bool MapResourceName(const SetupChar* fileName, SetupChar* out, unsigned capacit
 bool FormatPartialName(SetupChar* out, unsigned capacity, const SetupChar* target, unsigned seed, unsigned attempt) {
     static const char kHex[] = "0123456789abcdef";
     const unsigned value = (seed * kPartialTries + attempt) & 0xFFF;
-    const SetupChar suffix[kPartialSuffixLength + 1] = {'~', kHex[value >> 8], kHex[(value >> 4) & 15], kHex[value & 15], 0};
+    // A char may be negative: in a braced list of UTF-16 units it is a narrowing, which clang refuses.
+    const SetupChar suffix[kPartialSuffixLength + 1] = {'~', SetupChar(kHex[value >> 8]), SetupChar(kHex[(value >> 4) & 15]),
+                                                        SetupChar(kHex[value & 15]), 0};
     return FormatText(out, capacity, SETUP_T("%s%s"), target, suffix);
 }
 

@@ -26,7 +26,8 @@ bool AppendText(SetupChar* dest, unsigned capacity, const SetupChar* source);
 bool FormatText(SetupChar* dest, unsigned capacity, const SetupChar* format, const SetupChar* first,
                 const SetupChar* second = 0);
 
-// A registry read leaves `size` bytes in buffer, not always with a NUL among them.
+// A registry read leaves `size` characters in buffer (its bytes, counted in characters where
+// they are read), not always with a NUL among them.
 // Terminates the string inside the buffer; false when the bytes hold no whole string
 // (nothing read, or every byte of the buffer used without a terminator).
 bool TerminateReadText(SetupChar* buffer, unsigned capacity, unsigned size);

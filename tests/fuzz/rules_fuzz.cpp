@@ -1,7 +1,7 @@
-// libFuzzer target: the stub's pure rules and bounded helpers on arbitrary bytes, under ASan/UBSan.
+// libFuzzer target: the stub's pure rules and bounded helpers on arbitrary bytes, under ASan/UBSan, for either kit.
 #include <cstdint>
 #include <algorithm>
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include "checksum.h"
@@ -12,20 +12,39 @@
 
 namespace {
 
-// An exactly sized copy with its terminator, so any read or write past it is caught.
-std::vector<char> Text(const uint8_t* data, size_t size) {
-    std::vector<char> text(data, data + size);
-    for (char& c : text)
+// The kit's characters of the bytes: the ANSI kit takes each byte as one, the Unicode kit each
+// two as one UTF-16 unit (little-endian, as Windows holds them; an odd last byte is left out).
+std::vector<SetupChar> Characters(const uint8_t* data, size_t size) {
+    std::vector<SetupChar> characters;
+    for (size_t i = 0; i + sizeof(SetupChar) <= size; i += sizeof(SetupChar)) {
+        if constexpr (sizeof(SetupChar) == 2)
+            characters.push_back(SetupChar(data[i] | data[i + 1] << 8));
+        else
+            characters.push_back(SetupChar(data[i]));
+    }
+    return characters;
+}
+
+// An exactly sized text with its terminator, so any read or write past it is caught.
+std::vector<SetupChar> Text(const uint8_t* data, size_t size) {
+    std::vector<SetupChar> text = Characters(data, size);
+    for (SetupChar& c : text)
         if (c == 0) c = '\n';
     text.push_back(0);
     return text;
 }
 
-unsigned g_entries;
-unsigned LoadNothingAfterThree(unsigned id, char* buffer, unsigned capacity) {
-    return CopyText(buffer, capacity, id < 3 ? "entry" : ""), id < 3 ? 5 : 0;
+size_t Length(const SetupChar* text) { return std::char_traits<SetupChar>::length(text); }
+
+bool StartsWith(const SetupChar* text, const SetupChar* front, size_t length) {
+    return std::char_traits<SetupChar>::compare(text, front, length) == 0;
 }
-void CountEntry(void*, char*) { ++g_entries; }
+
+unsigned g_entries;
+unsigned LoadNothingAfterThree(unsigned id, SetupChar* buffer, unsigned capacity) {
+    return CopyText(buffer, capacity, id < 3 ? SETUP_T("entry") : SETUP_T("")), id < 3 ? 5 : 0;
+}
+void CountEntry(void*, SetupChar*) { ++g_entries; }
 
 // Entries of a string table cut out of the fuzzer's bytes: entry id starts at a byte chosen
 // by the id, with a length taken from the bytes, never past their end.
@@ -41,10 +60,10 @@ const void* ReadBytes(void* context, unsigned id, unsigned* count) {
 }
 
 size_t g_levels;
-const char* g_whole;
-void CheckLevel(void*, char* folder) {
-    const size_t length = std::strlen(folder);
-    if (length <= g_levels || std::strncmp(folder, g_whole, length) != 0) __builtin_trap();
+const SetupChar* g_whole;
+void CheckLevel(void*, SetupChar* folder) {
+    const size_t length = Length(folder);
+    if (length <= g_levels || !StartsWith(g_whole, folder, length)) __builtin_trap();
     g_levels = length;
 }
 
@@ -53,38 +72,43 @@ void CheckLevel(void*, char* folder) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const unsigned capacity = data[0] % 64;
-    std::vector<char> text = Text(data + 1, size - 1);
-    const char* source = text.data();
+    std::vector<SetupChar> text = Text(data + 1, size - 1);
+    const SetupChar* source = text.data();
+    const size_t sourceLength = Length(source);
 
-    std::vector<char> out(capacity ? capacity : 1);
+    std::vector<SetupChar> out(capacity ? capacity : 1);
     bool whole = CopyText(out.data(), capacity, source);
-    if (capacity && whole != (std::strlen(source) < capacity)) __builtin_trap();
+    // Whole exactly when the text fits, and what was written is the text's front.
+    if (capacity && (whole != (sourceLength < capacity) || !StartsWith(source, out.data(), Length(out.data()))))
+        __builtin_trap();
     if (capacity) {
         AppendText(out.data(), capacity, source);
         FormatText(out.data(), capacity, source, source, source);
-        if (std::strlen(out.data()) >= capacity) __builtin_trap();
+        if (Length(out.data()) >= capacity) __builtin_trap();
         MapResourceName(source, out.data(), capacity);
+        if (Length(out.data()) != std::min<size_t>(sourceLength, capacity - 1)) __builtin_trap();
         // A label's copy: whole exactly when every character and each "&" twice fit, and
         // never a lone "&" at the end of a cut.
-        const size_t doubled = std::strlen(source) + size_t(std::count(source, source + std::strlen(source), '&'));
+        const size_t doubled = sourceLength + size_t(std::count(source, source + sourceLength, '&'));
         if (CopyForLabel(out.data(), capacity, source) != (doubled < capacity)) __builtin_trap();
-        const size_t shown = std::strlen(out.data());
+        const size_t shown = Length(out.data());
         if (shown >= capacity || size_t(std::count(out.data(), out.data() + shown, '&')) % 2 != 0) __builtin_trap();
     }
 
-    std::vector<char> path(text);
+    std::vector<SetupChar> path(text);
     CutAfterLastSeparator(path.data());
-    std::vector<char> roomy(text.size() + 1);
-    std::memcpy(roomy.data(), text.data(), text.size());
+    std::vector<SetupChar> roomy(text.size() + 1);
+    std::copy(text.begin(), text.end(), roomy.begin());
     EnsureTrailingBackslash(roomy.data(), (unsigned)roomy.size());
-    EnsureTrailingBackslash(path.data(), (unsigned)std::strlen(path.data()) + 1);
+    EnsureTrailingBackslash(path.data(), (unsigned)Length(path.data()) + 1);
 
-    std::vector<char> rows(text);
-    char* cursor = rows.data();
+    std::vector<SetupChar> rows(text);
+    SetupChar* cursor = rows.data();
     while (TakeRow(&cursor)) {
     }
 
-    std::vector<char> read(data + 1, data + size);
+    // The characters as they lie, zeros and all, as a registry read leaves them.
+    std::vector<SetupChar> read = Characters(data + 1, size - 1);
     if (!read.empty()) TerminateReadText(read.data(), (unsigned)read.size(), capacity);
 
     {
@@ -114,23 +138,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
     // Every level of any path is a piece of its front, longer each time, and the path is put
     // back whole; a partial name is the target and its suffix, or reported as not fitting.
-    std::vector<char> tree(text);
+    std::vector<SetupChar> tree(text);
     g_levels = 0;
     g_whole = source;
     ForEachFolderLevel(tree.data(), CheckLevel, nullptr);
-    if (std::strcmp(tree.data(), source) != 0) __builtin_trap();
-    std::vector<char> partial(capacity ? capacity : 1);
+    if (tree != text) __builtin_trap();
+    std::vector<SetupChar> partial(capacity ? capacity : 1);
     const bool fits = FormatPartialName(partial.data(), capacity, source, unsigned(size), data[0]);
-    if (capacity && fits != (std::strlen(source) + kPartialSuffixLength < capacity)) __builtin_trap();
-    if (fits && std::strncmp(partial.data(), source, std::strlen(source)) != 0) __builtin_trap();
+    if (capacity && fits != (sourceLength + kPartialSuffixLength < capacity)) __builtin_trap();
+    if (fits && !StartsWith(partial.data(), source, sourceLength)) __builtin_trap();
     }
     {
     // The command line as the installer reads it: every value whole or reported, never cut.
-    const char* arguments = SkipProgramName(source);
-    if (arguments < source || arguments > source + std::strlen(source)) __builtin_trap();
+    const SetupChar* arguments = SkipProgramName(source);
+    if (arguments < source || arguments > source + sourceLength) __builtin_trap();
     SetupOptions options;
     ReadSetupOptions(arguments, &options);
-    if (std::strlen(options.folder) >= sizeof options.folder || std::strlen(options.logPath) >= sizeof options.logPath)
+    if (Length(options.folder) >= CountOf(options.folder) || Length(options.logPath) >= CountOf(options.logPath))
         __builtin_trap();
     if ((options.folderCut && (!options.folderGiven || options.folder[0] != 0)) ||
         (options.logCut && options.logPath[0] != 0))
@@ -139,19 +163,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IsAbsoluteFolder(source);
 
     // One message, one line: no line break but its final CRLF, within its buffer.
-    std::vector<char> line(capacity ? capacity : 1);
+    std::vector<SetupChar> line(capacity ? capacity : 1);
     const unsigned length = FormatLogLine(line.data(), capacity, source);
-    if (capacity >= 3 && (length < 2 || length >= capacity || std::strlen(line.data()) != length ||
+    const auto lineBreak = [](SetupChar c) { return c == '\r' || c == '\n'; };
+    if (capacity >= 3 && (length < 2 || length >= capacity || Length(line.data()) != length ||
                           line[length - 2] != '\r' || line[length - 1] != '\n' ||
-                          std::strpbrk(line.data(), "\r\n") != line.data() + length - 2))
+                          std::find_if(line.data(), line.data() + length, lineBreak) != line.data() + length - 2))
         __builtin_trap();
     const unsigned exitLength = FormatExitLine(line.data(), capacity, (unsigned)size);
-    if (exitLength >= (capacity ? capacity : 1) || std::strlen(line.data()) != exitLength) __builtin_trap();
+    if (exitLength >= (capacity ? capacity : 1) || Length(line.data()) != exitLength) __builtin_trap();
     }
 
     g_entries = 0;
-    char entry[8];
-    ForEachListEntry(0, entry, sizeof entry, LoadNothingAfterThree, CountEntry, nullptr);
+    SetupChar entry[8];
+    ForEachListEntry(0, entry, CountOf(entry), LoadNothingAfterThree, CountEntry, nullptr);
     if (g_entries != 3) __builtin_trap();
     return 0;
 }

@@ -176,10 +176,10 @@ TEST(ParseOverride, SectionKeyAndValue) {
 
 TEST(ParseOverride, WhatIsWrongWithTheArgument) {
     const std::string form = ": write SECTION.KEY=VALUE, for example --set Version.Version=6.1";
-    const std::string sections = "; the sections with keys are [Package], [Version]";
+    const std::string sections = "; the sections with keys are [Package], [Version], [Texts.ru], [Texts.en]";
     const std::string packageKeys =
         "; its keys are ProductName, MainProgram, Notice, Intro, Source, CodePage, ExecutionLevel, VisualStyles, "
-        "Unattended";
+        "Unattended, Unicode, Languages";
     const std::pair<std::string, std::string> cases[] = {
         {"Version=6.1", "--set Version=6.1" + form},
         {"Version.Version", "--set Version.Version" + form},

@@ -247,7 +247,7 @@ TEST(ReadFileList, EachFileHasItsSourceSizeAndUpperCasedPayloadName) {
     const Listed listed = List(f.dir, kHead + "[Files]\ndocs/Ёлка.txt\nMain.exe\n");
     EXPECT_EQ(listed.problems, "4: warning: file \"docs\\Ёлка.txt\" is the package's first name outside ASCII: the "
                                "installer finds such names only on systems whose ANSI code page is 1251; use ASCII "
-                               "names for a package that installs anywhere\n");
+                               "names, or set Unicode = yes, for a package that installs anywhere\n");
     ASSERT_EQ(listed.package.files.size(), 2u);
     const PackageFile& main = listed.package.files[0];
     const PackageFile& doc = listed.package.files[1];

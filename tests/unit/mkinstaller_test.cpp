@@ -136,7 +136,7 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
     const std::string snowman = "holds \"☃\" (U+2603), which code page 1251 cannot represent; replace it or set CodePage";
     const std::string cyrillic = "\xcf\xf0\xee\xe1\xe0";  // "Проба" in code page 1251
     const std::string outsideAscii = " is the package's first name outside ASCII: the installer finds such names only on "
-                                     "systems whose ANSI code page is 1251; use ASCII names for a package that installs "
+                                     "systems whose ANSI code page is 1251; use ASCII names, or set Unicode = yes, for a package that installs "
                                      "anywhere\n";
     const BadCase cases[] = {
         {"no names", "[Package]\n[Files]\nMain.exe\n", {},
@@ -278,8 +278,8 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
 // a pattern follows; and what only warns where the result is cut or lost.
 TEST(Mkinstaller, RefusesWhatWindowsWouldBreakAndWarnsOnlyWhereTheResultIsWrong) {
     const std::string package = "[Package]\nProductName = P\nMainProgram = Main.exe\n";
-    const std::string unicodeKit = "; such a code page needs the Unicode kit, which this mkinstaller does not have; use a "
-                                   "single-byte code page\n";
+    const std::string unicodeKit = "; such a code page needs the Unicode kit: set Unicode = yes, or use a single-byte "
+                                   "code page\n";
     const BadCase cases[] = {
         {"a file and a folder that differ in letter case", package + "[Files]\nMain.exe\nDocs\ndocs/a.txt\n",
          {{"Docs", "file"}, {"docs/a.txt", "a"}},
@@ -399,10 +399,10 @@ TEST(Mkinstaller, UnattendedInstallsOnlyWhenThePackageSaysYes) {
         std::string summary;
         bool entry;
     } cases[] = {
-        {"", kOneProgram + "interactive only: the package is valid\n", false},
-        {"Unattended = no\n", kOneProgram + "interactive only: the package is valid\n", false},
-        {"Unattended = yes\n", kOneProgram + "unattended installs (/S, /P, /D=, /LOG=): the package is valid\n", true},
-        {"unattended = Yes\n", kOneProgram + "unattended installs (/S, /P, /D=, /LOG=): the package is valid\n", true},
+        {"", kOneProgram + "interactive only, the ANSI kit, languages ru: the package is valid\n", false},
+        {"Unattended = no\n", kOneProgram + "interactive only, the ANSI kit, languages ru: the package is valid\n", false},
+        {"Unattended = yes\n", kOneProgram + "unattended installs (/S, /P, /D=, /LOG=), the ANSI kit, languages ru: the package is valid\n", true},
+        {"unattended = Yes\n", kOneProgram + "unattended installs (/S, /P, /D=, /LOG=), the ANSI kit, languages ru: the package is valid\n", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -549,7 +549,7 @@ TEST(Mkinstaller, BuildsTheSameBytesTwiceAndStoresTheNoticeAsTheListNeedsIt) {
     // CRLF and the empty line are stored so that the list shows the notice as written: no warning.
     EXPECT_EQ(first.err, Expand("{ini}:10: warning: file \"Данные\\Файл-1.txt\" is the package's first name outside "
                                 "ASCII: the installer finds such names only on systems whose ANSI code page is 1251; "
-                                "use ASCII names for a package that installs anywhere\n",
+                                "use ASCII names, or set Unicode = yes, for a package that installs anywhere\n",
                                 w.dir));
     EXPECT_NE(first.out.find("Пакет: 2 files, " + std::to_string(kProgram.size() + 12) + " payload bytes"),
               std::string::npos)
@@ -733,7 +733,7 @@ TEST(Mkinstaller, PatternsBringTheirFilesInByteOrderOfThePathAndBuildsStayReprod
         // One warning for the package, at its first name outside ASCII.
         EXPECT_EQ(r.err, Expand("{ini}:8: warning: file \"docs\\sub\\Ж.txt\" is the package's first name outside "
                                 "ASCII: the installer finds such names only on systems whose ANSI code page is 1251; "
-                                "use ASCII names for a package that installs anywhere\n",
+                                "use ASCII names, or set Unicode = yes, for a package that installs anywhere\n",
                                 w.dir));
         PeImage image;
         ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
@@ -852,10 +852,10 @@ TEST(Mkinstaller, CommandLineProblemsSayWhatIsWrongAndWhatToDo) {
          "mkinstaller: error: -o {dir}/out is a folder; name the installer's file, such as {dir}/out/Setup.exe\n"},
         {"--set of an unknown key", "'{ini}' --check --set Package.Colour=red", 2,
          "mkinstaller: error: --set Package.Colour: [Package] has no key \"Colour\"; its keys are ProductName, "
-         "MainProgram, Notice, Intro, Source, CodePage, ExecutionLevel, VisualStyles, Unattended\n"},
+         "MainProgram, Notice, Intro, Source, CodePage, ExecutionLevel, VisualStyles, Unattended, Unicode, Languages\n"},
         {"--set of an unknown section", "'{ini}' --check --set Files.Main=x", 2,
          "mkinstaller: error: --set Files.Main: there is no section [Files] to set; the sections with keys are "
-         "[Package], [Version]\n"},
+         "[Package], [Version], [Texts.ru], [Texts.en]\n"},
         {"--set without a key", "'{ini}' --check --set Version=6.1", 2,
          "mkinstaller: error: --set Version=6.1: write SECTION.KEY=VALUE, for example --set Version.Version=6.1\n"},
         {"a bad value given by --set", "'{ini}' --check --set Version.Version=six", 2,
@@ -933,7 +933,7 @@ TEST(Mkinstaller, WarningsByNameWerrorAndQuiet) {
                                  "its line in the welcome dialog's font and is shown cut";
     const std::string ascii = "{ini}:7: %s: file \"Отчёт.txt\" is the package's first name outside ASCII: the "
                               "installer finds such names only on systems whose ANSI code page is 1251; use ASCII "
-                              "names for a package that installs anywhere";
+                              "names, or set Unicode = yes, for a package that installs anywhere";
     auto as = [](std::string text, const char* kind) {
         const bool error = std::string(kind) == "error";
         text.replace(text.find("%s"), 2, kind);
@@ -1117,8 +1117,8 @@ TEST(Mkinstaller, JsonSummaryOfAFailedRunHoldsItsErrorsAndWarnings) {
         std::string errors, warnings;  // "file:line:column:name:text" each, a line each; {dir}
     };
     const std::string ascii = "file \"Отчёт.txt\" is the package's first name outside ASCII: the installer finds such "
-                              "names only on systems whose ANSI code page is 1251; use ASCII names for a package that "
-                              "installs anywhere";
+                              "names only on systems whose ANSI code page is 1251; use ASCII names, or set Unicode = yes, "
+                              "for a package that installs anywhere";
     const Case cases[] = {
         {"an invalid package", "--check --set Version.Version=x", 2,
          "--set Version.Version:0:0::Version \"x\" is not of the form 6.0 or 6.0.0.0\n"
@@ -1337,7 +1337,7 @@ TEST(Mkinstaller, SigningProblemsAreFoundBeforeTheBuild) {
                              "/test.p12' --sign-password-env PW",
                          "PW=right-password");
     EXPECT_EQ(check.exitCode, 0) << check.err;
-    EXPECT_EQ(check.out, kOneProgram + "interactive only: the package is valid\n");
+    EXPECT_EQ(check.out, kOneProgram + "interactive only, the ANSI kit, languages ru: the package is valid\n");
 }
 
 // A PKCS#12 file without a password signs with the variable set to "", and the real

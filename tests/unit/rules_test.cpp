@@ -1,16 +1,30 @@
 // Package rules: payload names, path cutting, the trailing backslash, notice rows, list reading.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "kit_text.h"
 #include "package_format.h"
 #include "rules.h"
 
 namespace {
+
+// A kit's text in a buffer of its own that a rule may change in place.
+template <unsigned capacity>
+struct Buffer {
+    explicit Buffer(const std::string& utf8) {
+        const KitString text = Kit(utf8);
+        if (text.size() >= capacity) ADD_FAILURE() << "the case does not fit its buffer: " << utf8;
+        const size_t length = std::min<size_t>(text.size(), capacity - 1);
+        std::copy(text.begin(), text.begin() + length, units);
+        units[length] = 0;
+    }
+    SetupChar units[capacity];
+};
 
 TEST(MapResourceName, ReplacesExactlyTheNineCharacters) {
     const std::pair<const char*, const char*> cases[] = {
@@ -20,58 +34,70 @@ TEST(MapResourceName, ReplacesExactlyTheNineCharacters) {
         {"keep/slash(1)[2]~!@#$%^&=_", "keep/slash(1)[2]~!@#$%^&=_"},
         {"MiXeD.Case", "MiXeD_Case"},
         {"Файл.txt", "Файл_txt"},
+        // Letters whose UTF-16 unit has one of the nine in its low byte: Р 0x0420 (' '),
+        // Ь 0x042C (','), Ю 0x042E ('.'), к 0x043A (':'), ќ 0x045C ('\'). They are kept.
+        {"Рабочий Юг,к;ќ.txt", "Рабочий_Юг_к_ќ_txt"},
+        {"\U0001F600 1.txt", "\U0001F600_1_txt"},
     };
     for (const auto& c : cases) {
-        char out[256];
-        EXPECT_TRUE(MapResourceName(c.first, out, sizeof out));
-        EXPECT_STREQ(out, c.second) << c.first;
+        SetupChar out[256];
+        EXPECT_TRUE(MapResourceName(Kit(c.first).c_str(), out, CountOf(out)));
+        EXPECT_EQ(Shown(out), c.second) << c.first;
     }
 }
 
 TEST(MapResourceName, EntriesDifferingInAReplacedCharacterShareAPayload) {
-    char a[256], b[256];
-    MapResourceName("a-b.txt", a, sizeof a);
-    MapResourceName("a_b.txt", b, sizeof b);
-    EXPECT_STREQ(a, b);
+    SetupChar a[256], b[256];
+    MapResourceName(SETUP_T("a-b.txt"), a, CountOf(a));
+    MapResourceName(SETUP_T("a_b.txt"), b, CountOf(b));
+    EXPECT_EQ(Shown(a), Shown(b));
 }
 
 TEST(MapResourceName, ReportsANameThatDoesNotFit) {
-    std::string name(300, 'n');
-    char out[256];
-    EXPECT_FALSE(MapResourceName(name.c_str(), out, sizeof out));
-    EXPECT_EQ(std::strlen(out), 255u);
+    const KitString name(300, 'n');
+    SetupChar out[256];
+    EXPECT_FALSE(MapResourceName(name.c_str(), out, CountOf(out)));
+    EXPECT_EQ(KitLength(out), 255u);
 }
 
 TEST(FormatPartialName, EveryAttemptOfARunGetsANameOfItsOwnBesideTheTarget) {
-    for (unsigned seed : {0u, 1u, 0x1234u, 0xFFFFFFFFu}) {
-        std::set<std::string> names;
-        for (unsigned attempt = 0; attempt < kPartialTries; ++attempt) {
-            char out[64];
-            ASSERT_TRUE(FormatPartialName(out, sizeof out, "C:\\App\\Readme.txt", seed, attempt));
-            const std::string name = out;
-            ASSERT_EQ(name.size(), std::strlen("C:\\App\\Readme.txt") + kPartialSuffixLength) << name;
-            EXPECT_EQ(name.rfind("C:\\App\\Readme.txt~", 0), 0u) << name;
-            EXPECT_EQ(name.find_first_not_of("0123456789abcdef", name.size() - 3), std::string::npos) << name;
-            names.insert(name);
+    for (const std::string target : {"C:\\App\\Readme.txt", "C:\\Программы\\Прочти.txt"}) {
+        const size_t targetLength = Kit(target).size();
+        for (unsigned seed : {0u, 1u, 0x1234u, 0xFFFFFFFFu}) {
+            std::set<std::string> names;
+            for (unsigned attempt = 0; attempt < kPartialTries; ++attempt) {
+                SetupChar out[64];
+                ASSERT_TRUE(FormatPartialName(out, CountOf(out), Kit(target).c_str(), seed, attempt));
+                ASSERT_EQ(KitLength(out), targetLength + kPartialSuffixLength) << Shown(out);
+                const std::string name = Shown(out);
+                EXPECT_EQ(name.rfind(target + "~", 0), 0u) << name;
+                EXPECT_EQ(name.find_first_not_of("0123456789abcdef", name.size() - 3), std::string::npos) << name;
+                names.insert(name);
+            }
+            EXPECT_EQ(names.size(), size_t(kPartialTries)) << "seed " << seed;
         }
-        EXPECT_EQ(names.size(), size_t(kPartialTries)) << "seed " << seed;
     }
     // Runs of other processes start elsewhere.
-    char a[64], b[64];
-    FormatPartialName(a, sizeof a, "x", 1, 0);
-    FormatPartialName(b, sizeof b, "x", 2, 0);
-    EXPECT_STRNE(a, b);
+    SetupChar a[64], b[64];
+    FormatPartialName(a, CountOf(a), SETUP_T("x"), 1, 0);
+    FormatPartialName(b, CountOf(b), SETUP_T("x"), 2, 0);
+    EXPECT_NE(Shown(a), Shown(b));
 }
 
 TEST(FormatPartialName, ATargetOf255StaysWithinMaxPathAndOneMoreCannotBeHeld) {
-    const std::string target(255, 't');
-    char out[256 + kPartialSuffixLength];
-    EXPECT_TRUE(FormatPartialName(out, sizeof out, target.c_str(), 7, 3));
-    EXPECT_EQ(std::strlen(out), 259u) << "MAX_PATH less its terminator";
-    EXPECT_FALSE(FormatPartialName(out, sizeof out - 1, target.c_str(), 7, 3));
+    // 255 characters in either kit: bytes, or UTF-16 units of Cyrillic letters.
+#ifdef SETUP_UNICODE
+    const KitString target(255, u'т');
+#else
+    const KitString target(255, 't');
+#endif
+    SetupChar out[256 + kPartialSuffixLength];
+    EXPECT_TRUE(FormatPartialName(out, CountOf(out), target.c_str(), 7, 3));
+    EXPECT_EQ(KitLength(out), 259u) << "MAX_PATH less its terminator";
+    EXPECT_FALSE(FormatPartialName(out, CountOf(out) - 1, target.c_str(), 7, 3));
 }
 
-void CollectLevel(void* context, char* folder) { static_cast<std::vector<std::string>*>(context)->push_back(folder); }
+void CollectLevel(void* context, SetupChar* folder) { static_cast<std::vector<std::string>*>(context)->push_back(Shown(folder)); }
 
 TEST(ForEachFolderLevel, NamesEveryFolderBelowTheRootShortestFirst) {
     const struct {
@@ -88,14 +114,15 @@ TEST(ForEachFolderLevel, NamesEveryFolderBelowTheRootShortestFirst) {
         // Doubled backslashes name no folder of their own.
         {"C:\\a\\\\b\\", {"C:\\a", "C:\\a\\\\b"}},
         {"", {}},
+        // ќ is 0x045C, a backslash in its low byte: no separator.
+        {"C:\\Программы\\ќ\U0001F600\\", {"C:\\Программы", "C:\\Программы\\ќ\U0001F600"}},
     };
     for (const auto& c : cases) {
-        char path[64];
-        std::strcpy(path, c.path);
+        Buffer<64> path(c.path);
         std::vector<std::string> levels;
-        ForEachFolderLevel(path, CollectLevel, &levels);
+        ForEachFolderLevel(path.units, CollectLevel, &levels);
         EXPECT_EQ(levels, c.levels) << c.path;
-        EXPECT_STREQ(path, c.path) << "the path is put back";
+        EXPECT_EQ(Shown(path.units), c.path) << "the path is put back";
     }
 }
 
@@ -108,12 +135,13 @@ TEST(CutAfterLastSeparator, KeepsTheFolderPart) {
         {"C:\\Apps\\", "C:\\Apps\\"},
         {"\"C:\\Quoted Dir\\Tool.exe\"", "\"C:\\Quoted Dir\\"},
         {"C:\\a:b", "C:\\a:"},
+        // к is 0x043A and ќ 0x045C, a colon and a backslash in their low bytes: no separators.
+        {"C:\\Папка\\Утилитаќ.exe", "C:\\Папка\\"},
     };
     for (const auto& c : cases) {
-        char path[64];
-        std::strcpy(path, c.first);
-        CutAfterLastSeparator(path);
-        EXPECT_STREQ(path, c.second) << c.first;
+        Buffer<64> path(c.first);
+        CutAfterLastSeparator(path.units);
+        EXPECT_EQ(Shown(path.units), c.second) << c.first;
     }
 }
 
@@ -123,32 +151,33 @@ TEST(EnsureTrailingBackslash, AppendsOneBackslashWhereMissing) {
         {"D:", "D:\\"},
         {"C:\\Apps", "C:\\Apps\\"},
         {"C:\\Apps\\", "C:\\Apps\\"},
+        {"C:\\ќ", "C:\\ќ\\"},
     };
     for (const auto& c : cases) {
-        char path[16];
-        std::strcpy(path, c.first);
-        EXPECT_TRUE(EnsureTrailingBackslash(path, sizeof path));
-        EXPECT_STREQ(path, c.second) << c.first;
+        Buffer<16> path(c.first);
+        EXPECT_TRUE(EnsureTrailingBackslash(path.units, CountOf(path.units)));
+        EXPECT_EQ(Shown(path.units), c.second) << c.first;
     }
 }
 
 TEST(EnsureTrailingBackslash, RefusesWhenTheBufferIsFull) {
-    char path[512];
-    std::memset(path, 'a', 511);
+    SetupChar path[512];
+    std::fill(path, path + 511, SetupChar('a'));
     path[511] = 0;
-    EXPECT_FALSE(EnsureTrailingBackslash(path, sizeof path));
-    EXPECT_EQ(std::strlen(path), 511u);
+    EXPECT_FALSE(EnsureTrailingBackslash(path, CountOf(path)));
+    EXPECT_EQ(KitLength(path), 511u);
     path[510] = '\\';
-    EXPECT_TRUE(EnsureTrailingBackslash(path, sizeof path));
-    EXPECT_EQ(std::strlen(path), 511u);
+    EXPECT_TRUE(EnsureTrailingBackslash(path, CountOf(path)));
+    EXPECT_EQ(KitLength(path), 511u);
 }
 
 std::vector<std::string> Rows(const std::string& text) {
-    std::vector<char> buffer(text.begin(), text.end());
+    const KitString units = Kit(text);
+    std::vector<SetupChar> buffer(units.begin(), units.end());
     buffer.push_back(0);
     std::vector<std::string> rows;
-    char* cursor = buffer.data();
-    while (char* row = TakeRow(&cursor)) rows.push_back(row);
+    SetupChar* cursor = buffer.data();
+    while (SetupChar* row = TakeRow(&cursor)) rows.push_back(Shown(row));
     return rows;
 }
 
@@ -161,15 +190,17 @@ TEST(TakeRow, RowsEndAtTheFirstEmptyLineOrTheEnd) {
     EXPECT_EQ(Rows(""), V{});
     EXPECT_EQ(Rows("a\n \nb"), (V{"a", " ", "b"}));
     EXPECT_EQ(Rows("cr\r\nkept\r"), (V{"cr\r", "kept\r"}));
+    // Њ is 0x040A, a line feed in its low byte: no row ends there.
+    EXPECT_EQ(Rows("Њет\nПривет \U0001F600\n\nскрыто"), (V{"Њет", "Привет \U0001F600"}));
 }
 
 TEST(TakeRow, NeverReadsPastTheTerminator) {
     // Exactly sized heap buffer: ASan flags any read beyond the NUL.
-    const char text[] = "last\n";
-    char* buffer = new char[sizeof text];
-    std::memcpy(buffer, text, sizeof text);
-    char* cursor = buffer;
-    EXPECT_STREQ(TakeRow(&cursor), "last");
+    const SetupChar text[] = SETUP_T("last\n");
+    SetupChar* buffer = new SetupChar[CountOf(text)];
+    std::copy(text, text + CountOf(text), buffer);
+    SetupChar* cursor = buffer;
+    EXPECT_EQ(Shown(TakeRow(&cursor)), "last");
     EXPECT_EQ(TakeRow(&cursor), nullptr);
     EXPECT_EQ(TakeRow(&cursor), nullptr);
     delete[] buffer;
@@ -177,36 +208,36 @@ TEST(TakeRow, NeverReadsPastTheTerminator) {
 
 std::map<unsigned, std::string> g_table;
 
-unsigned LoadFromTable(unsigned id, char* buffer, unsigned capacity) {
+unsigned LoadFromTable(unsigned id, SetupChar* buffer, unsigned capacity) {
     auto found = g_table.find(id);
-    std::string text = found == g_table.end() ? "" : found->second;
+    KitString text = Kit(found == g_table.end() ? "" : found->second);
     if (text.size() >= capacity) text.resize(capacity - 1);
-    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    std::copy(text.c_str(), text.c_str() + text.size() + 1, buffer);
     return (unsigned)text.size();
 }
 
-void Collect(void* context, char* entry) {
-    static_cast<std::vector<std::string>*>(context)->push_back(entry);
+void Collect(void* context, SetupChar* entry) {
+    static_cast<std::vector<std::string>*>(context)->push_back(Shown(entry));
 }
 
 TEST(ForEachListEntry, ReadsUntilTheFirstAbsentIdentifier) {
-    g_table = {{IDS_FIRST_FILE, "Orvanta.exe"}, {IDS_FIRST_FILE + 1, "Uninst.bat"}, {IDS_FIRST_FILE + 3, "Hidden.txt"}};
+    g_table = {{IDS_FIRST_FILE, "Orvanta.exe"}, {IDS_FIRST_FILE + 1, "Прочти.txt"}, {IDS_FIRST_FILE + 3, "Hidden.txt"}};
     std::vector<std::string> seen;
-    char buffer[SETUP_ENTRY_CAPACITY];
-    ForEachListEntry(IDS_FIRST_FILE, buffer, sizeof buffer, LoadFromTable, Collect, &seen);
-    EXPECT_EQ(seen, (std::vector<std::string>{"Orvanta.exe", "Uninst.bat"}));
+    SetupChar buffer[SETUP_ENTRY_CAPACITY];
+    ForEachListEntry(IDS_FIRST_FILE, buffer, CountOf(buffer), LoadFromTable, Collect, &seen);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Orvanta.exe", "Прочти.txt"}));
 
     g_table = {{IDS_FIRST_SUBFOLDER + 1, "NotFirst"}};
     seen.clear();
-    ForEachListEntry(IDS_FIRST_SUBFOLDER, buffer, sizeof buffer, LoadFromTable, Collect, &seen);
+    ForEachListEntry(IDS_FIRST_SUBFOLDER, buffer, CountOf(buffer), LoadFromTable, Collect, &seen);
     EXPECT_TRUE(seen.empty());
 }
 
 TEST(ForEachListEntry, EntriesAreCutToTheBuffer) {
     g_table = {{IDS_FIRST_FILE, std::string(200, 'f')}};
     std::vector<std::string> seen;
-    char buffer[SETUP_ENTRY_CAPACITY];
-    ForEachListEntry(IDS_FIRST_FILE, buffer, sizeof buffer, LoadFromTable, Collect, &seen);
+    SetupChar buffer[SETUP_ENTRY_CAPACITY];
+    ForEachListEntry(IDS_FIRST_FILE, buffer, CountOf(buffer), LoadFromTable, Collect, &seen);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], std::string(SETUP_ENTRY_CAPACITY - 1, 'f'));
 }

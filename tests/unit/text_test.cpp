@@ -1,31 +1,32 @@
 // Bounded text helpers: nothing is ever written past a buffer, and a cut is always reported.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "kit_text.h"
 #include "messages.h"
 #include "text.h"
 
 namespace {
 
-// A buffer with guard bytes on both sides; any write outside [0, capacity) shows up.
+// A buffer with guard characters on both sides; any write outside [0, capacity) shows up.
 struct Guarded {
-    explicit Guarded(unsigned capacity) : capacity(capacity), bytes(capacity + 16, '#') {}
-    char* data() { return bytes.data() + 8; }
+    explicit Guarded(unsigned capacity) : capacity(capacity), units(capacity + 16, '#') {}
+    SetupChar* data() { return units.data() + 8; }
     bool GuardsIntact() const {
         for (unsigned i = 0; i < 8; ++i)
-            if (bytes[i] != '#' || bytes[8 + capacity + i] != '#') return false;
+            if (units[i] != '#' || units[8 + capacity + i] != '#') return false;
         return true;
     }
     unsigned capacity;
-    std::vector<char> bytes;
+    std::vector<SetupChar> units;
 };
 
 struct CopyCase {
-    const char* source;
-    unsigned capacity;
+    const char* source;  // UTF-8, made the kit's text by Kit
+    unsigned capacity;   // in the kit's characters: bytes, or UTF-16 units
     const char* expected;
     bool whole;
 };
@@ -34,18 +35,32 @@ TEST(CopyText, CutsToCapacityAndReportsIt) {
     const CopyCase cases[] = {
         {"abc", 4, "abc", true}, {"abcd", 4, "abc", false}, {"", 1, "", true},
         {"a", 1, "", false},     {"", 5, "", true},
+#ifdef SETUP_UNICODE
+        // A capacity counts UTF-16 units: one a Cyrillic letter, two a character beyond 16 bits.
+        {"Привет", 7, "Привет", true},
+        {"Привет", 6, "Приве", false},
+        {"a\U0001F600b", 5, "a\U0001F600b", true},
+        {"a\U0001F600b", 4, "a\U0001F600", false},
+        // The cut is by units: it can end between the two halves of a pair.
+        {"a\U0001F600b", 3, "a<D83D>", false},
+#else
+        // Code-page bytes, one a character, whatever their value.
+        {"\xCF\xF0\xE8\xE2\xE5\xF2", 7, "\xCF\xF0\xE8\xE2\xE5\xF2", true},
+        {"\xCF\xF0\xE8\xE2\xE5\xF2", 4, "\xCF\xF0\xE8", false},
+        {"\xFF\xFF", 2, "\xFF", false},
+#endif
     };
     for (const CopyCase& c : cases) {
         Guarded buffer(c.capacity);
-        EXPECT_EQ(CopyText(buffer.data(), c.capacity, c.source), c.whole) << c.source;
-        EXPECT_STREQ(buffer.data(), c.expected) << c.source;
+        EXPECT_EQ(CopyText(buffer.data(), c.capacity, Kit(c.source).c_str()), c.whole) << c.source;
+        EXPECT_EQ(Shown(buffer.data()), c.expected) << c.source;
         EXPECT_TRUE(buffer.GuardsIntact()) << c.source;
     }
 }
 
 TEST(CopyText, ZeroCapacityWritesNothing) {
     Guarded buffer(0);
-    EXPECT_FALSE(CopyText(buffer.data(), 0, "x"));
+    EXPECT_FALSE(CopyText(buffer.data(), 0, SETUP_T("x")));
     EXPECT_TRUE(buffer.GuardsIntact());
 }
 
@@ -58,40 +73,53 @@ TEST(CopyForLabel, DoublesEachAmpersandAndCutsBeforeAPairThatDoesNotFit) {
         {"&&", 5, "&&&&", true},
         {"R&D & Co", 12, "R&&D && Co", true},
         {"no ampersand", 8, "no ampe", false},
-        // "A&" needs four bytes with its terminator: with three, the pair stays out whole.
+        // "A&" needs four characters with its terminator: with three, the pair stays out whole.
         {"A&", 3, "A", false},
         {"A&", 4, "A&&", true},
         {"&B", 2, "", false},
         {"", 1, "", true},
         {"x", 1, "", false},
+#ifdef SETUP_UNICODE
+        // Ц is 0x0426, an "&" in its low byte: a letter, never doubled.
+        {"Цех & Ц", 9, "Цех && Ц", true},
+        {"Рога & Копыта", 15, "Рога && Копыта", true},
+        {"Рога & Копыта", 7, "Рога ", false},
+        {"\U0001F600&", 5, "\U0001F600&&", true},
+        {"\U0001F600&", 4, "\U0001F600", false},
+        // The ampersands' pairs are kept whole, a surrogate pair is not.
+        {"\U0001F600&", 2, "<D83D>", false},
+#else
+        {"\xD0\xEE\xE3\xE0 & \xCA\xEE", 11, "\xD0\xEE\xE3\xE0 && \xCA\xEE", true},
+        {"\xD0\xEE\xE3\xE0 & \xCA\xEE", 7, "\xD0\xEE\xE3\xE0 ", false},
+#endif
     };
     for (const CopyCase& c : cases) {
         Guarded buffer(c.capacity);
-        EXPECT_EQ(CopyForLabel(buffer.data(), c.capacity, c.source), c.whole) << c.source;
-        EXPECT_STREQ(buffer.data(), c.expected) << c.source;
+        EXPECT_EQ(CopyForLabel(buffer.data(), c.capacity, Kit(c.source).c_str()), c.whole) << c.source;
+        EXPECT_EQ(Shown(buffer.data()), c.expected) << c.source;
         EXPECT_TRUE(buffer.GuardsIntact()) << c.source;
     }
     Guarded none(0);
-    EXPECT_FALSE(CopyForLabel(none.data(), 0, "&"));
+    EXPECT_FALSE(CopyForLabel(none.data(), 0, SETUP_T("&")));
     EXPECT_TRUE(none.GuardsIntact());
 }
 
 TEST(AppendText, AppendsBehindExistingTextAndReportsCuts) {
     Guarded buffer(8);
-    std::strcpy(buffer.data(), "abc");
-    EXPECT_TRUE(AppendText(buffer.data(), 8, "def"));
-    EXPECT_STREQ(buffer.data(), "abcdef");
-    EXPECT_FALSE(AppendText(buffer.data(), 8, "ghi"));
-    EXPECT_STREQ(buffer.data(), "abcdefg");
-    EXPECT_FALSE(AppendText(buffer.data(), 8, "x"));
-    EXPECT_STREQ(buffer.data(), "abcdefg");
+    CopyText(buffer.data(), 8, SETUP_T("abc"));
+    EXPECT_TRUE(AppendText(buffer.data(), 8, SETUP_T("def")));
+    EXPECT_EQ(Shown(buffer.data()), "abcdef");
+    EXPECT_FALSE(AppendText(buffer.data(), 8, SETUP_T("ghi")));
+    EXPECT_EQ(Shown(buffer.data()), "abcdefg");
+    EXPECT_FALSE(AppendText(buffer.data(), 8, SETUP_T("x")));
+    EXPECT_EQ(Shown(buffer.data()), "abcdefg");
     EXPECT_TRUE(buffer.GuardsIntact());
 }
 
 TEST(AppendText, UnterminatedDestinationIsNotWrittenPast) {
     Guarded buffer(4);
-    std::memset(buffer.data(), 'x', 4);
-    EXPECT_FALSE(AppendText(buffer.data(), 4, "y"));
+    std::fill(buffer.data(), buffer.data() + 4, SetupChar('x'));
+    EXPECT_FALSE(AppendText(buffer.data(), 4, SETUP_T("y")));
     EXPECT_TRUE(buffer.GuardsIntact());
 }
 
@@ -115,27 +143,39 @@ TEST(FormatText, ExpandsPlaceholdersInOrderWithinCapacity) {
         {"100%% %s", "done", nullptr, 32, "100% done", true},
         {"%s and %s", "one", nullptr, 32, "one and ", true},
         {"50%", nullptr, nullptr, 8, "50%", true},
+#ifdef SETUP_UNICODE
+        {kWriting, "Файл.txt", nullptr, 21, Filled(kWriting, "Файл.txt"), true},
+        {kWriting, "Файл.txt", nullptr, 20, "Запись: Файл.txt ..", false},
+        {kWriting, "Файл.txt", nullptr, 15, "Запись: Файл.t", false},
+        {"%s%s", "Пап", "ка", 5, "Папк", false},
+        {"%s\\%s", "C:\\\U0001F600", "\U0001F600", 9, "C:\\\U0001F600\\\U0001F600", true},
+        {"%s\\%s", "C:\\\U0001F600", "\U0001F600", 8, "C:\\\U0001F600\\<D83D>", false},
+#else
+        {"%s%s", "\xCF\xE0\xEF", "\xEA\xE0", 5, "\xCF\xE0\xEF\xEA", false},
+#endif
     };
     for (const FormatCase& c : cases) {
         Guarded buffer(c.capacity);
-        EXPECT_EQ(FormatText(buffer.data(), c.capacity, c.format, c.first, c.second), c.whole)
+        EXPECT_EQ(FormatText(buffer.data(), c.capacity, Kit(c.format).c_str(), c.first ? Kit(c.first).c_str() : nullptr,
+                             c.second ? Kit(c.second).c_str() : nullptr),
+                  c.whole)
             << c.format;
-        EXPECT_EQ(std::string(buffer.data()), c.expected) << c.format;
+        EXPECT_EQ(Shown(buffer.data()), c.expected) << c.format;
         EXPECT_TRUE(buffer.GuardsIntact()) << c.format;
     }
 }
 
 TEST(FormatText, LongArgumentsNeverOverrunTheBuffer) {
-    std::string huge(5000, 'z');
+    const KitString huge(5000, 'z');
     Guarded buffer(256);
-    EXPECT_FALSE(FormatText(buffer.data(), 256, kFileMissing, huge.c_str()));
-    EXPECT_EQ(std::strlen(buffer.data()), 255u);
+    EXPECT_FALSE(FormatText(buffer.data(), 256, Kit(kFileMissing).c_str(), huge.c_str()));
+    EXPECT_EQ(KitLength(buffer.data()), 255u);
     EXPECT_TRUE(buffer.GuardsIntact());
 }
 
 struct ReadCase {
-    std::string bytes;  // what the registry left in the buffer
-    unsigned size;      // the size it reported
+    std::string text;   // what the registry left in the buffer, UTF-8, made the kit's text by Kit
+    unsigned size;      // the size it reported, in the kit's characters
     unsigned capacity;
     bool holdsString;
     const char* expected;
@@ -149,13 +189,20 @@ TEST(TerminateReadText, AlwaysLeavesATerminatedStringInside) {
         {std::string("\0", 1), 1, 16, true, ""},             // empty string
         {"", 0, 16, false, ""},                              // nothing read
         {std::string("ab\0cd", 5), 5, 16, true, "ab"},
+#ifdef SETUP_UNICODE
+        // Sizes in units, as the registry's bytes are converted where they are read.
+        {"C:\\Программы", 12, 16, true, "C:\\Программы"},
+        {"C:\\Программы\\Орв", 16, 16, false, ""},  // 16 units, no room
+        {"C:\\\U0001F600", 5, 16, true, "C:\\\U0001F600"},
+#endif
     };
     for (const ReadCase& c : cases) {
         Guarded buffer(c.capacity);
-        std::memset(buffer.data(), '?', c.capacity);
-        std::memcpy(buffer.data(), c.bytes.data(), c.bytes.size());
+        std::fill(buffer.data(), buffer.data() + c.capacity, SetupChar('?'));
+        const KitString text = Kit(c.text);
+        std::copy(text.begin(), text.end(), buffer.data());
         EXPECT_EQ(TerminateReadText(buffer.data(), c.capacity, c.size), c.holdsString) << c.size;
-        EXPECT_STREQ(buffer.data(), c.expected) << c.size;
+        EXPECT_EQ(Shown(buffer.data()), c.expected) << c.size;
         EXPECT_TRUE(buffer.GuardsIntact());
     }
 }

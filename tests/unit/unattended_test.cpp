@@ -4,11 +4,18 @@
 #include <cstring>
 #include <string>
 
+#include "kit_text.h"
 #include "messages.h"
 #include "package_format.h"
 #include "unattended.h"
 
 namespace {
+
+std::string Repeat(const std::string& piece, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
 
 TEST(SkipProgramName, LeavesExactlyTheArguments) {
     const std::pair<const char*, const char*> cases[] = {
@@ -21,7 +28,10 @@ TEST(SkipProgramName, LeavesExactlyTheArguments) {
         {"\"C:\\never closed /S", ""},
         {"", ""},
     };
-    for (const auto& [line, arguments] : cases) EXPECT_STREQ(SkipProgramName(line), arguments) << line;
+    for (const auto& [line, arguments] : cases) {
+        const KitString text = Kit(line);
+        EXPECT_EQ(Shown(SkipProgramName(text.c_str())), arguments) << line;
+    }
 }
 
 struct OptionsCase {
@@ -33,7 +43,7 @@ struct OptionsCase {
     bool unclosed = false;  // a quote is never closed
 };
 
-std::string FolderOf(const SetupOptions& o) { return o.folderGiven ? o.folder : "(none)"; }
+std::string FolderOf(const SetupOptions& o) { return o.folderGiven ? Shown(o.folder) : "(none)"; }
 
 TEST(ReadSetupOptions, ReadsEachSwitchInAnyCaseAndPassesOverTheRest) {
     const OptionsCase cases[] = {
@@ -82,17 +92,27 @@ TEST(ReadSetupOptions, ReadsEachSwitchInAnyCaseAndPassesOverTheRest) {
         {"\"/S", kSetupAsks, nullptr, false, "", true},
         {"/X=\"a /S", kSetupAsks, nullptr, false, "", true},
         {"\"/D=C:\\App", kSetupAsks, nullptr, false, "", true},
+        // Texts beyond ASCII. Some letters' UTF-16 units hold a character the switches are
+        // made of in their low byte: Р 0x0420 (' '), Т 0x0422 ('"'), Я 0x042F ('/'),
+        // ѓ 0x0453 ('S'), ѳ 0x0473 ('s'), and a pair's low half 0xDE00 a terminator. They
+        // are letters, never blanks, quotes or switches.
+        {"/LOG=C:\\Тест\\Р.log /S", kSetupSilent, nullptr, false, "C:\\Тест\\Р.log"},
+        {"/S /D=C:\\Программы\\Орванта Т", kSetupSilent, "C:\\Программы\\Орванта Т", false, ""},
+        {"\"/D=C:\\Программы\\Т\"", kSetupAsks, "C:\\Программы\\Т", false, ""},
+        {"ЯS /ѳ /ѓ", kSetupAsks, nullptr, false, ""},
+        {"/P /D=C:\\\U0001F600\\x", kSetupSilentWithProgress, "C:\\\U0001F600\\x", false, ""},
+        {"/LOG=\"C:\\Тест.log /S", kSetupAsks, nullptr, false, "", true},
     };
     for (const OptionsCase& c : cases) {
         SCOPED_TRACE(c.arguments);
         SetupOptions o;
         std::memset(&o, 0x55, sizeof o);  // every field must be set, whatever was there
-        ReadSetupOptions(c.arguments, &o);
+        ReadSetupOptions(Kit(c.arguments).c_str(), &o);
         EXPECT_EQ(o.mode, c.mode);
         EXPECT_EQ(FolderOf(o), c.folder ? c.folder : "(none)");
         EXPECT_EQ(o.folderCut, c.folderCut);
         EXPECT_FALSE(o.logCut);
-        EXPECT_STREQ(o.logPath, c.log);
+        EXPECT_EQ(Shown(o.logPath), c.log);
         EXPECT_EQ(o.unclosedQuote, c.unclosed);
     }
 }
@@ -100,6 +120,16 @@ TEST(ReadSetupOptions, ReadsEachSwitchInAnyCaseAndPassesOverTheRest) {
 TEST(ReadSetupOptions, AValueThatDoesNotFitIsReportedAndNeverCut) {
     const std::string fits(SETUP_FOLDER_CAPACITY - 1, 'f'), over = fits + "f";
     const std::string logFits(SETUP_LOG_PATH_CAPACITY - 1, 'l'), logOver = logFits + "l";
+#ifdef SETUP_UNICODE
+    // A capacity counts UTF-16 units: a Cyrillic letter is one, a character beyond 16 bits two.
+    const std::string wideFits = Repeat("я", SETUP_FOLDER_CAPACITY - 1), wideOver = wideFits + "я";
+    const std::string pairsFits = Repeat("\U0001F600", (SETUP_FOLDER_CAPACITY - 2) / 2) + "x";
+    const std::string pairsOver = Repeat("\U0001F600", SETUP_FOLDER_CAPACITY / 2);
+    const std::string logWideFits = Repeat("ж", SETUP_LOG_PATH_CAPACITY - 1), logWideOver = logWideFits + "ж";
+#else
+    // A byte is a character, whatever its value.
+    const std::string byteFits = Repeat("\xFF", SETUP_FOLDER_CAPACITY - 1), byteOver = byteFits + "\xFF";
+#endif
     const struct {
         std::string arguments, folder, log;
         bool folderCut, logCut;
@@ -115,14 +145,26 @@ TEST(ReadSetupOptions, AValueThatDoesNotFitIsReportedAndNeverCut) {
         // The last one given wins, a cut one too: no log rather than another file's.
         {"/LOG=" + logOver + " /LOG=ok.log", "", "ok.log", false, false},
         {"/LOG=ok.log /LOG=" + logOver, "", "", false, true},
+#ifdef SETUP_UNICODE
+        {"/D=" + wideFits, wideFits, "", false, false},
+        {"/D=" + wideOver, "", "", true, false},
+        {"/D=\"" + pairsFits + "\"", pairsFits, "", false, false},
+        // 512 units: cut reported, never half a pair kept.
+        {"/D=" + pairsOver, "", "", true, false},
+        {"/LOG=" + logWideFits + " /S", "", logWideFits, false, false},
+        {"/LOG=" + logWideOver, "", "", false, true},
+#else
+        {"/D=" + byteFits, byteFits, "", false, false},
+        {"/D=" + byteOver, "", "", true, false},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.substr(0, 12) + "... (" + std::to_string(c.arguments.size()) + ")");
         SetupOptions o;
-        ReadSetupOptions(c.arguments.c_str(), &o);
-        EXPECT_EQ(o.folder, c.folder);
+        ReadSetupOptions(Kit(c.arguments).c_str(), &o);
+        EXPECT_EQ(Shown(o.folder), c.folder);
         EXPECT_EQ(o.folderCut, c.folderCut);
-        EXPECT_EQ(o.logPath, c.log);
+        EXPECT_EQ(Shown(o.logPath), c.log);
         EXPECT_EQ(o.logCut, c.logCut);
     }
 }
@@ -134,11 +176,18 @@ TEST(IsAbsoluteFolder, OnlyADriveWithItsBackslashOrAServerShare) {
         {"", false},             {"App", false},                   {"Some Place\\App", false},
         {"..\\App", false},      {"\\App", false},                 {"C:", false},
         {"C:App", false},        {"C:/App", false},                {"1:\\App", false},
-        {"\xC4:\\App", false},   {"\\\\", false},                  {"\\\\server", false},
+        {"Д:\\App", false},   {"\\\\", false},                  {"\\\\server", false},
         {"\\\\server\\", false}, {"\\\\\\share", false},           {"\\\\server\\\\x", false},
         {"\"C:\\App\"", false},
+        {"C:\\Программы", true},   {"\\\\сервер\\общий", true},
+        // Ń 0x0143 has a 'C' in its low byte, ќ 0x045C a backslash.
+        {"Ń:\\App", false},        {"\\\\сервер\\ќ", true},
+#ifndef SETUP_UNICODE
+        // A code-page letter's byte is no drive letter either.
+        {"\xC4:\\App", false},
+#endif
     };
-    for (const auto& [path, absolute] : cases) EXPECT_EQ(IsAbsoluteFolder(path), absolute) << path;
+    for (const auto& [path, absolute] : cases) EXPECT_EQ(IsAbsoluteFolder(Kit(path).c_str()), absolute) << path;
 }
 
 TEST(FormatLogLine, OneMessageIsOneLineEndingInCrLf) {
@@ -148,29 +197,48 @@ TEST(FormatLogLine, OneMessageIsOneLineEndingInCrLf) {
         {"first\r\nsecond\rthird\n", "first second third \r\n"},
         {"\n\n", "  \r\n"},
         {"", "\r\n"},
+        // Њ 0x040A and Ѝ 0x040D hold a line feed and a carriage return in their low bytes.
+        {"Њ Ѝ\n\U0001F600", "Њ Ѝ \U0001F600\r\n"},
     };
     for (const auto& [text, line] : cases) {
-        char out[64];
-        EXPECT_EQ(FormatLogLine(out, sizeof out, text), line.size()) << text;
-        EXPECT_EQ(std::string(out), line) << text;
+        SetupChar out[64];
+        EXPECT_EQ(FormatLogLine(out, CountOf(out), Kit(text).c_str()), Kit(line).size()) << text;
+        EXPECT_EQ(Shown(out), line) << text;
     }
 }
 
 TEST(FormatLogLine, ALongTextIsCutButItsLineStillEnds) {
-    const std::string text(SETUP_LOG_LINE_CAPACITY + 10, 'm');
-    char out[SETUP_LOG_LINE_CAPACITY];
-    ASSERT_EQ(FormatLogLine(out, sizeof out, text.c_str()), unsigned(SETUP_LOG_LINE_CAPACITY - 1));
-    EXPECT_EQ(std::string(out), std::string(SETUP_LOG_LINE_CAPACITY - 3, 'm') + "\r\n");
+    const KitString text(SETUP_LOG_LINE_CAPACITY + 10, 'm');
+    SetupChar out[SETUP_LOG_LINE_CAPACITY];
+    ASSERT_EQ(FormatLogLine(out, CountOf(out), text.c_str()), unsigned(SETUP_LOG_LINE_CAPACITY - 1));
+    EXPECT_EQ(Shown(out), std::string(SETUP_LOG_LINE_CAPACITY - 3, 'm') + "\r\n");
 
     // A folder-sized message fits whole.
-    const std::string folderText(SETUP_FOLDER_CAPACITY - 1, 'f');
-    EXPECT_EQ(FormatLogLine(out, sizeof out, folderText.c_str()), unsigned(SETUP_FOLDER_CAPACITY + 1));
+    const KitString folderText(SETUP_FOLDER_CAPACITY - 1, 'f');
+    EXPECT_EQ(FormatLogLine(out, CountOf(out), folderText.c_str()), unsigned(SETUP_FOLDER_CAPACITY + 1));
 
-    char tiny[3] = {'x', 'x', 'x'};
-    EXPECT_EQ(FormatLogLine(tiny, 3, "abc"), 2u);
-    EXPECT_STREQ(tiny, "\r\n");
-    EXPECT_EQ(FormatLogLine(tiny, 2, "abc"), 0u);
-    EXPECT_STREQ(tiny, "");
+    SetupChar tiny[3] = {'x', 'x', 'x'};
+    EXPECT_EQ(FormatLogLine(tiny, 3, SETUP_T("abc")), 2u);
+    EXPECT_EQ(Shown(tiny), "\r\n");
+    EXPECT_EQ(FormatLogLine(tiny, 2, SETUP_T("abc")), 0u);
+    EXPECT_EQ(Shown(tiny), "");
+}
+
+// The cut counts the kit's characters; in the Unicode kit it can keep the first half of a
+// pair alone (the log's conversion to UTF-8 then meets a lone surrogate).
+TEST(FormatLogLine, ACutCountsTheKitsCharacters) {
+    SetupChar out[SETUP_LOG_LINE_CAPACITY];
+    const unsigned room = SETUP_LOG_LINE_CAPACITY - 3;
+#ifdef SETUP_UNICODE
+    EXPECT_EQ(FormatLogLine(out, CountOf(out), Kit(Repeat("ш", room + 1)).c_str()), room + 2);
+    EXPECT_EQ(Shown(out), Repeat("ш", room) + "\r\n");
+    static_assert(room % 2 == 1, "an odd room ends a text of pairs between two halves");
+    EXPECT_EQ(FormatLogLine(out, CountOf(out), Kit(Repeat("\U0001F600", room)).c_str()), room + 2);
+    EXPECT_EQ(Shown(out), Repeat("\U0001F600", room / 2) + "<D83D>\r\n");
+#else
+    EXPECT_EQ(FormatLogLine(out, CountOf(out), Repeat("\xFF", room + 1).c_str()), room + 2);
+    EXPECT_EQ(Shown(out), Repeat("\xFF", room) + "\r\n");
+#endif
 }
 
 TEST(FormatExitLine, NamesTheCodeOrWritesNothing) {
@@ -179,13 +247,13 @@ TEST(FormatExitLine, NamesTheCodeOrWritesNothing) {
         {4294967295u, "Exit code: 4294967295\r\n"},
     };
     for (const auto& [code, line] : cases) {
-        char out[32];
-        EXPECT_EQ(FormatExitLine(out, sizeof out, code), std::strlen(line));
-        EXPECT_STREQ(out, line);
+        SetupChar out[32];
+        EXPECT_EQ(FormatExitLine(out, CountOf(out), code), std::strlen(line));
+        EXPECT_EQ(Shown(out), line);
     }
-    char small[14];
-    EXPECT_EQ(FormatExitLine(small, sizeof small, 0), 0u);
-    EXPECT_STREQ(small, "");
+    SetupChar small[14];
+    EXPECT_EQ(FormatExitLine(small, CountOf(small), 0), 0u);
+    EXPECT_EQ(Shown(small), "");
 }
 
 }  // namespace
