@@ -15,6 +15,10 @@ fixtures=$SETUP_WINE_SESSION_DIR/e2e-fixtures.env
 . "$E2E_BUILD/paths.sh"
 case $E2E_KIT in
     ansi) packages=$SETUP_TEST_PACKAGES built=$SETUP_BUILT_PACKAGES sample=$SETUP_SAMPLE_SETUP ;;
+    unicode)
+        packages=$SETUP_TEST_PACKAGES_UNICODE built=$SETUP_BUILT_PACKAGES_UNICODE
+        sample=$SETUP_BUILT_PACKAGES_UNICODE/sample/Setup.exe
+        ;;
     *) echo "run_e2e.sh: no test packages of the kit $E2E_KIT" >&2; exit 1 ;;
 esac
 export E2E_PACKAGES=$packages
