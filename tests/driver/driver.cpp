@@ -201,7 +201,9 @@ BOOL CALLBACK AddChildText(HWND child, LPARAM context) {
     wchar_t name[64] = {};
     GetClassNameW(child, name, 64);
     const std::optional<std::wstring> text = WideWindowText(child);
-    if (IsWindowVisible(child) && text && !text->empty()) texts->push_back({GetDlgCtrlID(child), name, *text});
+    // A control without an id has -1 in an extended template and 0xFFFF in a plain one: -1 both.
+    const int id = GetDlgCtrlID(child) == 0xFFFF ? -1 : GetDlgCtrlID(child);
+    if (IsWindowVisible(child) && text && !text->empty()) texts->push_back({id, name, *text});
     return TRUE;
 }
 }  // namespace

@@ -82,7 +82,7 @@ bool StaysAbsent(const Installer& installer, const std::function<bool(HWND)>& ma
 std::optional<std::wstring> WideWindowText(HWND window);
 std::optional<std::wstring> WideItemText(HWND dialog, int id);
 std::vector<std::wstring> WideListRows(HWND list);
-// One child window of a dialog as the user sees it: its id, class and text.
+// One child window of a dialog as the user sees it: its id (-1 for none), class and text.
 struct ChildText {
     int id;
     std::wstring className;
