@@ -1,6 +1,14 @@
 # Sourced by build.sh and test.sh: installs the Debian packages a step needs, or names them.
 # ensure_packages build|test
 . "$(dirname "${BASH_SOURCE[0]}")/probe32.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/wine.sh"
+# The locales of .ci/locales that are not generated here, on one line.
+missing_locales() {
+    local l
+    for l in $(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/locales"); do
+        wine_locale_available "$l" || printf ' %s' "$l"
+    done
+}
 ensure_packages() {
     local wanted="cmake ninja-build g++ libgtest-dev libssl-dev mingw-w64"
     if [ "$1" = test ]; then wanted="$wanted wine wine32:i386 xvfb locales e2fsprogs util-linux openssl osslsigncode softhsm2 libengine-pkcs11-openssl gnutls-bin dpkg-dev file man-db lintian make clang libclang-rt-14-dev nsis gnuplot-nox"; fi
@@ -8,13 +16,13 @@ ensure_packages() {
     for p in $wanted; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
     done
-    local need_locale=""
-    if [ "$1" = test ] && ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then need_locale=yes; fi
-    [ -z "$missing$need_locale" ] && return 0
+    local locales=""
+    if [ "$1" = test ]; then locales=$(missing_locales); fi
+    [ -z "$missing$locales" ] && return 0
     if [ "$(id -u)" != 0 ]; then
-        echo "Missing:${missing:- the ru_RU.UTF-8 locale}. As root run:" >&2
-        echo "  dpkg --add-architecture i386 && apt-get update && apt-get install -y$missing" >&2
-        echo "  and enable ru_RU.UTF-8 in /etc/locale.gen, then run locale-gen" >&2
+        echo "Missing:$missing${locales:+ the locales$locales}. As root run:" >&2
+        [ -z "$missing" ] || echo "  dpkg --add-architecture i386 && apt-get update && apt-get install -y$missing" >&2
+        [ -z "$locales" ] || echo "  and enable$locales in /etc/locale.gen, then run locale-gen" >&2
         exit 1
     fi
     if [ -n "$missing" ]; then
@@ -38,9 +46,14 @@ ensure_packages() {
             done
         fi
     fi
-    if [ "$1" = test ] && ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
-        sed -i 's/^# *ru_RU.UTF-8 UTF-8/ru_RU.UTF-8 UTF-8/' /etc/locale.gen
-        grep -q '^ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' >> /etc/locale.gen
+    if [ -n "$locales" ]; then
+        local l
+        for l in $locales; do
+            sed -i "s/^# *$l UTF-8\$/$l UTF-8/" /etc/locale.gen
+            grep -qx "$l UTF-8" /etc/locale.gen || echo "$l UTF-8" >>/etc/locale.gen
+        done
         locale-gen >&2 || exit 1
+        locales=$(missing_locales)
+        [ -z "$locales" ] || { echo "locale-gen did not make$locales" >&2; exit 1; }
     fi
 }

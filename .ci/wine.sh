@@ -13,12 +13,19 @@ wine_session_end() {
     rm -rf "$WINE_SESSION_WORK"
 }
 
-# wine_session_start WORK and wine_session_stop: the session without the scratch folder.
+# wine_session_start WORK [LOCALE] and wine_session_stop: the session without the scratch folder.
+# LOCALE (ru_RU.UTF-8 unless given) is the Unix locale every Wine program of the session runs
+# under: Wine takes the ANSI code page and the user's UI language from it, and its wineserver
+# keeps the one it started with, so a session has exactly one.
 wine_session_start() {
-    local work=$1
+    local work=$1 locale=${2:-ru_RU.UTF-8}
     _wine_xvfb_pid=""
     export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all
-    export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
+    # A locale that is not generated is no error to Wine: it silently runs under "C", whose
+    # code page and language are not the ones asked for.
+    wine_locale_available "$locale" ||
+        { echo "the locale $locale is not generated here; as root run: bash -c '. .ci/packages.sh; ensure_packages test'" >&2; return 1; }
+    export LANG=$locale LC_ALL=$locale
     # The folder browser's desktop is $HOME under Wine: keep what lands there inside WORK.
     export HOME=$work/home
     mkdir -p "$HOME" "$WINEPREFIX"
@@ -45,6 +52,14 @@ wine_session_start() {
     # holds no pipe of whoever runs the script.
     wineserver -p >"$work/wineserver.log" 2>&1 </dev/null || { cat "$work/wineserver.log" >&2; return 1; }
     timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 </dev/null || { cat "$work/wineboot.log" >&2; return 1; }
+}
+
+# wine_locale_available LOCALE: whether `locale -a` lists it (it writes "ru_RU.utf8" for
+# "ru_RU.UTF-8").
+wine_locale_available() {
+    local wanted
+    wanted=$(printf '%s' "$1" | sed 's/\.UTF-\?8$/.utf8/I')
+    locale -a 2>/dev/null | sed 's/\.UTF-\?8$/.utf8/I' | grep -qxF "$wanted"
 }
 
 # wine_session_use_desktop: every later program in Wine's own desktop window. Without a window

@@ -92,6 +92,8 @@ SETUP_SCREENSHOTS_EXE='${SETUP_WIN32_DIR}/tools/screenshots.exe'
 SETUP_BENCH_PROGRAMS='${SETUP_WIN32_DIR}/bench/programs'
 SETUP_TEST_PACKAGES='${CMAKE_BINARY_DIR}/test-packages'
 SETUP_BUILT_PACKAGES='${CMAKE_BINARY_DIR}/built-packages'
+SETUP_TEST_PACKAGES_UNICODE='${CMAKE_BINARY_DIR}/test-packages-unicode'
+SETUP_BUILT_PACKAGES_UNICODE='${CMAKE_BINARY_DIR}/built-packages-unicode'
 ")
 
 if(SETUP_BUILD_TESTS)
@@ -101,27 +103,38 @@ if(SETUP_BUILD_TESTS)
     file(GLOB_RECURSE package_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/packages/*.ini"
         "${PROJECT_SOURCE_DIR}/tests/packages/files/*" "${PROJECT_SOURCE_DIR}/tests/packages/notices/*"
         "${PROJECT_SOURCE_DIR}/tests/packages/cyrillic/*")
-    add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/test-packages/stamp"
-        COMMAND "${PROJECT_SOURCE_DIR}/tests/packages/make_test_packages.sh"
-            $<TARGET_FILE:mkinstaller> $<TARGET_FILE:mkbroken> "${SETUP_KIT}"
-            "${PROJECT_SOURCE_DIR}" "${SETUP_PROBE_EXE}" "${CMAKE_BINARY_DIR}/test-packages"
-            ${SETUP_LONGEST_NAME} ${SETUP_LONGEST_NOTICE} ${SETUP_NOTICE_ROW_CHARS}
-        COMMAND "${CMAKE_COMMAND}" -E touch "${CMAKE_BINARY_DIR}/test-packages/stamp"
-        DEPENDS mkinstaller mkbroken ${SETUP_KIT_FILES} "${SETUP_PROBE_EXE}" ${package_sources}
-            "${PROJECT_SOURCE_DIR}/tests/packages/make_test_packages.sh"
-        VERBATIM)
-    add_custom_target(test_packages ALL DEPENDS "${CMAKE_BINARY_DIR}/test-packages/stamp")
-    add_dependencies(test_packages win32)
-    # The signed package's throwaway key is made once and kept while nothing it signs changes.
-    add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/built-packages/stamp"
-        COMMAND "${PROJECT_SOURCE_DIR}/tests/packages/make_built_packages.sh"
-            $<TARGET_FILE:mkinstaller> "${PROJECT_SOURCE_DIR}" "${CMAKE_BINARY_DIR}"
-        COMMAND "${CMAKE_COMMAND}" -E touch "${CMAKE_BINARY_DIR}/built-packages/stamp"
-        DEPENDS mkinstaller ${SETUP_KIT_FILES} "${SETUP_PROBE_EXE}" ${package_sources}
-            "${PROJECT_SOURCE_DIR}/tests/packages/make_built_packages.sh"
-        VERBATIM)
-    add_custom_target(built_packages ALL DEPENDS "${CMAKE_BINARY_DIR}/built-packages/stamp")
-    add_dependencies(built_packages win32)
+    # The test packages of each kit from the same descriptions: the ANSI kit's in test-packages
+    # and built-packages, the Unicode kit's in test-packages-unicode and built-packages-unicode.
+    foreach(form IN ITEMS ansi unicode)
+        set(suffix "")
+        if(form STREQUAL "unicode")
+            set(suffix "-unicode")
+        endif()
+        set(test_packages "${CMAKE_BINARY_DIR}/test-packages${suffix}")
+        set(built_packages "${CMAKE_BINARY_DIR}/built-packages${suffix}")
+        add_custom_command(OUTPUT "${test_packages}/stamp"
+            COMMAND "${PROJECT_SOURCE_DIR}/tests/packages/make_test_packages.sh"
+                $<TARGET_FILE:mkinstaller> $<TARGET_FILE:mkbroken> "${SETUP_KIT}"
+                "${PROJECT_SOURCE_DIR}" "${SETUP_PROBE_EXE}" "${test_packages}"
+                ${SETUP_LONGEST_NAME} ${SETUP_LONGEST_NOTICE} ${SETUP_NOTICE_ROW_CHARS} ${form}
+            COMMAND "${CMAKE_COMMAND}" -E touch "${test_packages}/stamp"
+            DEPENDS mkinstaller mkbroken ${SETUP_KIT_FILES} "${SETUP_PROBE_EXE}" ${package_sources}
+                "${PROJECT_SOURCE_DIR}/tests/packages/make_test_packages.sh"
+            VERBATIM)
+        add_custom_target(test_packages_${form} ALL DEPENDS "${test_packages}/stamp")
+        add_dependencies(test_packages_${form} win32)
+        # The signed package's throwaway key is made once and kept while nothing it signs changes.
+        # The Unicode kit's sample is made from the sample's staged description.
+        add_custom_command(OUTPUT "${built_packages}/stamp"
+            COMMAND "${PROJECT_SOURCE_DIR}/tests/packages/make_built_packages.sh"
+                $<TARGET_FILE:mkinstaller> "${PROJECT_SOURCE_DIR}" "${CMAKE_BINARY_DIR}" "${built_packages}" ${form}
+            COMMAND "${CMAKE_COMMAND}" -E touch "${built_packages}/stamp"
+            DEPENDS mkinstaller ${SETUP_KIT_FILES} "${SETUP_PROBE_EXE}" ${package_sources}
+                "${CMAKE_BINARY_DIR}/Setup.exe" "${PROJECT_SOURCE_DIR}/tests/packages/make_built_packages.sh"
+            VERBATIM)
+        add_custom_target(built_packages_${form} ALL DEPENDS "${built_packages}/stamp")
+        add_dependencies(built_packages_${form} win32 sample_setup)
+    endforeach()
     enable_testing()
     include(cmake/WineTests.cmake)
     add_subdirectory(tests/unit)

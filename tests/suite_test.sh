@@ -22,17 +22,17 @@ junit_status() {  # junit_status FILE TEST: the status and skip message CTest ga
 # Without 32-bit code: the host test runs and passes, every Wine group is skipped with the
 # reason, nothing starts (no session folder appears), and the run succeeds.
 SETUP_RUNS_32BIT=no SETUP_WINE_SESSIONS=$work/wine-no \
-    ctest --test-dir "$work" -R '^(unit\.rules|e2e\.Hardening|bench\.smoke)$' \
+    ctest --test-dir "$work" -R '^(unit\.rules|e2e\.Hardening\.ansi\.ru_RU|bench\.smoke)$' \
     --output-junit "$work/no.xml" >"$work/no.log" 2>&1 || fail "without 32-bit code, ctest failed: $(cat "$work/no.log")"
 [ "$(junit_status "$work/no.xml" unit.rules)" = "run " ] || fail "unit.rules did not run and pass: $(junit_status "$work/no.xml" unit.rules)"
-for t in e2e.Hardening bench.smoke wine.a.start; do
+for t in e2e.Hardening.ansi.ru_RU bench.smoke wine.a.start; do
     [ "$(junit_status "$work/no.xml" $t)" = "notrun SKIP_RETURN_CODE=77" ] ||
         fail "$t was not skipped: $(junit_status "$work/no.xml" $t)"
 done
 [ ! -e "$work/wine-no" ] || fail "a Wine session was started without 32-bit code: $(ls "$work/wine-no")"
 line=$("$source/tests/skipped.sh" "$work/no.xml")
 case $line in
-    "skipped "*e2e.Hardening*"(this machine runs no 32-bit code: Wine cannot start PE32 programs)"*) ;;
+    "skipped "*e2e.Hardening.ansi.ru_RU*"(this machine runs no 32-bit code: Wine cannot start PE32 programs)"*) ;;
     *) fail "the closing line does not name the skipped group and why: $line" ;;
 esac
 case $line in *bench.smoke*) ;; *) fail "the closing line does not name bench.smoke: $line" ;; esac
@@ -46,14 +46,14 @@ for tool in wine wineserver wineboot; do
     chmod +x "$work/bin/$tool"
 done
 if PATH=$work/bin:$PATH SETUP_RUNS_32BIT=yes SETUP_WINE_SESSIONS=$work/wine-yes \
-    ctest --test-dir "$work" -R '^e2e\.Hardening$' --output-junit "$work/yes.xml" >"$work/yes.log" 2>&1; then
+    ctest --test-dir "$work" -R '^e2e\.Hardening\.ansi\.ru_RU$' --output-junit "$work/yes.xml" >"$work/yes.log" 2>&1; then
     fail "with a Wine that cannot start, ctest passed: $(cat "$work/yes.log")"
 fi
 [ "$(junit_status "$work/yes.xml" wine.a.start)" = "fail " ] ||
     fail "the session's start did not fail: $(junit_status "$work/yes.xml" wine.a.start)"
-case $(junit_status "$work/yes.xml" e2e.Hardening) in
+case $(junit_status "$work/yes.xml" e2e.Hardening.ansi.ru_RU) in
     "notrun Fixture dependency failed" | "fail "*) ;;
-    *) fail "e2e.Hardening was not a failure: $(junit_status "$work/yes.xml" e2e.Hardening)" ;;
+    *) fail "e2e.Hardening.ansi.ru_RU was not a failure: $(junit_status "$work/yes.xml" e2e.Hardening.ansi.ru_RU)" ;;
 esac
 [ "$("$source/tests/skipped.sh" "$work/yes.xml")" = "skipped: none" ] ||
     fail "a failed group was reported as skipped: $("$source/tests/skipped.sh" "$work/yes.xml")"
@@ -85,9 +85,8 @@ printf '#!/bin/sh
 [ "$1" = --configure ] && exit 1
 exit 0
 ' >"$shims/dpkg"
-printf '#!/bin/sh
-echo ru_RU.utf8
-' >"$shims/locale"
+# Every locale the suite needs is there, as locale -a names them.
+{ echo '#!/bin/sh'; grep -v '^#' "$source/.ci/locales" | sed 's/\.UTF-8$/.utf8/; s/^/echo /'; } >"$shims/locale"
 printf '#!/bin/sh
 echo 0
 ' >"$shims/id"

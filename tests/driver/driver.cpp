@@ -5,6 +5,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -161,7 +162,7 @@ HWND WaitForMessageBox(const Installer& installer, DWORD timeoutMs) {
     return WaitForWindow(installer, IsMessageBox, timeoutMs);
 }
 
-std::optional<std::string> WindowText(HWND window) {
+std::optional<std::wstring> WideWindowText(HWND window) {
     // Not SMTO_ABORTIFHUNG: a program busy for a few seconds at its first start (font caches)
     // counts as hung there, and the read would give up at once instead of within the bound.
     DWORD_PTR length = 0;
@@ -172,7 +173,51 @@ std::optional<std::string> WindowText(HWND window) {
                              &length))
         return std::nullopt;
     text.resize(length);
-    return Utf8(text);
+    return text;
+}
+
+std::optional<std::wstring> WideItemText(HWND dialog, int id) {
+    HWND item = GetDlgItem(dialog, id);
+    if (!item) return std::nullopt;
+    return WideWindowText(item);
+}
+
+std::vector<std::wstring> WideListRows(HWND list) {
+    std::vector<std::wstring> rows;
+    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        LRESULT length = SendMessageW(list, LB_GETTEXTLEN, i, 0);
+        std::wstring row(length > 0 ? size_t(length) + 1 : 1, L'\0');
+        LRESULT got = SendMessageW(list, LB_GETTEXT, i, (LPARAM)&row[0]);
+        row.resize(got > 0 ? size_t(got) : 0);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+namespace {
+BOOL CALLBACK AddChildText(HWND child, LPARAM context) {
+    auto* texts = reinterpret_cast<std::vector<ChildText>*>(context);
+    wchar_t name[64] = {};
+    GetClassNameW(child, name, 64);
+    const std::optional<std::wstring> text = WideWindowText(child);
+    // A control without an id has -1 in an extended template and 0xFFFF in a plain one: -1 both.
+    const int id = GetDlgCtrlID(child) == 0xFFFF ? -1 : GetDlgCtrlID(child);
+    if (IsWindowVisible(child) && text && !text->empty()) texts->push_back({id, name, *text});
+    return TRUE;
+}
+}  // namespace
+
+std::vector<ChildText> ChildTexts(HWND window) {
+    std::vector<ChildText> texts;
+    EnumChildWindows(window, AddChildText, reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+std::optional<std::string> WindowText(HWND window) {
+    const std::optional<std::wstring> text = WideWindowText(window);
+    if (!text) return std::nullopt;
+    return Utf8(*text);
 }
 
 std::optional<std::string> ItemText(HWND dialog, int id) {
@@ -185,14 +230,7 @@ std::optional<std::string> MessageBoxText(HWND box) { return ItemText(box, 0xFFF
 
 std::vector<std::string> ListRows(HWND list) {
     std::vector<std::string> rows;
-    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        LRESULT length = SendMessageW(list, LB_GETTEXTLEN, i, 0);
-        std::wstring row(length > 0 ? size_t(length) + 1 : 1, L'\0');
-        LRESULT got = SendMessageW(list, LB_GETTEXT, i, (LPARAM)&row[0]);
-        row.resize(got > 0 ? size_t(got) : 0);
-        rows.push_back(Utf8(row));
-    }
+    for (const std::wstring& row : WideListRows(list)) rows.push_back(Utf8(row));
     return rows;
 }
 
@@ -472,25 +510,47 @@ std::vector<std::string> TextRecorder::Records() const { return FileLines(file_)
 
 namespace {
 
-// Wine prints a string argument as its address and the text in quotes, with C escapes.
+// Wine prints a string argument as its address and the text in quotes, with C escapes: an
+// ANSI string's other bytes as \xHH, a wide string's (L"...") other units as \HHHH. The text
+// comes back as the bytes of the ANSI string, or a wide string in UTF-8.
 std::string RelayArgument(const std::string& argument) {
     const size_t quote = argument.find('"');
     if (quote == std::string::npos || argument.size() < quote + 2 || argument.back() != '"') return argument;
-    std::string text;
+    const bool wide = quote > 0 && argument[quote - 1] == 'L';
+    const auto hexAt = [&](size_t at, size_t digits) {
+        if (at + digits >= argument.size()) return false;
+        for (size_t i = at; i < at + digits; ++i)
+            if (!std::isxdigit(static_cast<unsigned char>(argument[i]))) return false;
+        return true;
+    };
+    std::wstring units;
+    std::string bytes;
     for (size_t i = quote + 1; i + 1 < argument.size(); ++i) {
+        unsigned value = static_cast<unsigned char>(argument[i]);
         if (argument[i] == '\\' && i + 2 < argument.size()) {
-            const char next = argument[++i];
-            if (next == 'x' && i + 2 < argument.size()) {
-                text += char(std::stoi(argument.substr(i + 1, 2), nullptr, 16));
-                i += 2;
+            // Where a wide string's unit is written \xHHHH (older Wine) the x is skipped too.
+            const size_t x = argument[i + 1] == 'x' ? i + 2 : i + 1;
+            const size_t digits = wide ? 4 : 2;
+            if ((wide || x == i + 2) && hexAt(x, digits)) {
+                value = unsigned(std::stoul(argument.substr(x, digits), nullptr, 16));
+                i = x + digits - 1;
             } else {
-                text += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : next;
+                const char next = argument[++i];
+                value = static_cast<unsigned char>(next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : next);
             }
-        } else {
-            text += argument[i];
         }
+        if (wide) units += wchar_t(value);
+        else bytes += char(value);
     }
-    return text;
+    return wide ? Utf8(units) : bytes;
+}
+
+// "DLL.Name" with the DLL's name in capitals: Wine names it as the caller loaded it, so a call
+// through GetProcAddress(GetModuleHandle("user32.dll"), ...) shows as user32.Name.
+std::string RelayFunction(std::string function) {
+    for (size_t i = 0; i < function.size() && function[i] != '.'; ++i)
+        function[i] = char(std::toupper(static_cast<unsigned char>(function[i])));
+    return function;
 }
 
 // The arguments between the parentheses, split at the commas outside quotes.
@@ -549,10 +609,10 @@ std::vector<RelayCall> RelayTrace::Calls(DWORD pid) const {
             const size_t from = rest.find('('), to = rest.rfind(") ret=");
             if (from == std::string::npos || to == std::string::npos || to < from) continue;
             open.push_back({thread, calls.size()});
-            calls.push_back({rest.substr(5, from - 5), RelayArguments(rest.substr(from + 1, to - from - 1)), ""});
+            calls.push_back({RelayFunction(rest.substr(5, from - 5)), RelayArguments(rest.substr(from + 1, to - from - 1)), ""});
         } else if (rest.compare(0, 5, "Ret  ") == 0) {
             // Window procedures return through lines of their own too.
-            const std::string function = rest.substr(5, rest.find('(', 5) - 5);
+            const std::string function = RelayFunction(rest.substr(5, rest.find('(', 5) - 5));
             const size_t value = rest.find("retval=");
             for (size_t i = open.size(); i-- > 0;) {
                 if (open[i].first != thread || calls[open[i].second].function != function) continue;

@@ -75,8 +75,27 @@ bool WaitGone(const Installer& installer, const std::function<bool(HWND)>& match
 bool StaysAbsent(const Installer& installer, const std::function<bool(HWND)>& match,
                  DWORD periodMs);
 
-// Texts in UTF-8, read through the Unicode interface so the ANSI conversion is tested too;
-// none when the window did not answer or the item does not exist.
+// Texts as the system's wide strings (UTF-16), read through the W functions (WM_GETTEXT sent
+// with SendMessageW, LB_GETTEXT likewise), so an ANSI installer's texts come through the
+// system's conversion and a Unicode installer's as they are; none when the window did not
+// answer or the item does not exist.
+std::optional<std::wstring> WideWindowText(HWND window);
+std::optional<std::wstring> WideItemText(HWND dialog, int id);
+std::vector<std::wstring> WideListRows(HWND list);
+// One child window of a dialog as the user sees it: its id (-1 for none), class and text.
+struct ChildText {
+    int id;
+    std::wstring className;
+    std::wstring text;
+    bool operator==(const ChildText& other) const {
+        return id == other.id && className == other.className && text == other.text;
+    }
+};
+// Every visible child window of window with a text (labels, buttons, fields), in the order of
+// the window's template.
+std::vector<ChildText> ChildTexts(HWND window);
+
+// The same texts in UTF-8.
 std::optional<std::string> WindowText(HWND window);
 std::optional<std::string> ItemText(HWND dialog, int id);
 std::optional<std::string> MessageBoxText(HWND box);
@@ -191,8 +210,9 @@ private:
     std::string error_;
 };
 
-// One call Wine's relay trace shows: the function as "DLL.Name", its arguments (a string
-// argument as its text, any other as Wine prints it, in hex) and the value it returned (hex).
+// One call Wine's relay trace shows: the function as "DLL.Name" (the DLL's name in capitals),
+// its arguments (a string argument as its text, any other as Wine prints it, in hex) and the
+// value it returned (hex).
 struct RelayCall {
     std::string function;
     std::vector<std::string> arguments;

@@ -2,6 +2,7 @@
 #include <map>
 
 #include "installer_test.h"
+#include "kit.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ TEST_F(Extraction, TheProgressLineNamesEveryFileInTheListsOrder) {
 // The file calls of one run in words: each call with its paths (below folder, relative to it),
 // a handle named by the path it was opened for, and whether the call failed.
 Names FileCalls(const std::vector<RelayCall>& calls, const std::string& folder) {
+    const std::string createFile = KitFunction("KERNEL32.CreateFile"), moveFileEx = KitFunction("KERNEL32.MoveFileEx");
     std::map<std::string, std::string> opened;
     Names words;
     for (const RelayCall& call : calls) {
@@ -105,13 +107,13 @@ Names FileCalls(const std::vector<RelayCall>& calls, const std::string& folder) 
             if (argument.compare(0, folder.size() + 1, folder + "\\") == 0) argument.erase(0, folder.size() + 1);
         std::string line = call.function;
         bool failed = call.result == "00000000";
-        if (call.function == "KERNEL32.CreateFileA" && !a.empty()) {
+        if (call.function == createFile && !a.empty()) {
             line += " " + a[0];
             failed = call.result == "ffffffff";
             if (!failed) opened[call.result] = a[0];
         } else if (call.function == "KERNEL32.FlushFileBuffers" && a.size() == 1) {
             line += " " + (opened.count(a[0]) ? opened[a[0]] : "handle " + a[0]);
-        } else if (call.function == "KERNEL32.MoveFileExA" && a.size() == 3) {
+        } else if (call.function == moveFileEx && a.size() == 3) {
             line += " " + a[0] + " -> " + a[1] + " flags " + a[2];
         }
         words.push_back(line + (failed ? " failed" : ""));
@@ -132,25 +134,28 @@ TEST_F(Extraction, AReplacementIsFlushedBeforeItsRenameAndAFirstInstallNeverFlus
             ASSERT_TRUE(MakeFolders(folder + "\\Sub\\Deep"));
             for (const std::string& file : files) ASSERT_TRUE(WriteFileText(folder + "\\" + file, "earlier")) << file;
         }
-        RelayTrace trace("KERNEL32.CreateFileA;KERNEL32.FlushFileBuffers;KERNEL32.MoveFileExA");
+        // Both kits' forms are traced: a call of the other kit's form would be a fault too.
+        RelayTrace trace("KERNEL32.CreateFileA;KERNEL32.CreateFileW;KERNEL32.FlushFileBuffers;KERNEL32.MoveFileExA;"
+                         "KERNEL32.MoveFileExW");
         ASSERT_EQ(trace.Error(), "");
         Start("probe");
         AcceptWelcome();
         ChooseFolder(folder);
         ExpectExit(0);
         ExpectProbeFilesIn(folder);
+        const std::string createFile = KitFunction("KERNEL32.CreateFile");
         Names expected;
         for (const std::string& file : files) {
             if (!reinstall) {
-                expected.push_back("KERNEL32.CreateFileA " + file);
+                expected.push_back(createFile + " " + file);
                 continue;
             }
             const std::string partial =
                 PartialNames(folder + "\\" + file, installer_.Pid()).at(0).substr(folder.size() + 1);
-            expected.push_back("KERNEL32.CreateFileA " + file + " failed");
-            expected.push_back("KERNEL32.CreateFileA " + partial);
+            expected.push_back(createFile + " " + file + " failed");
+            expected.push_back(createFile + " " + partial);
             expected.push_back("KERNEL32.FlushFileBuffers " + partial);
-            expected.push_back("KERNEL32.MoveFileExA " + partial + " -> " + file + " flags 00000001");
+            expected.push_back(KitFunction("KERNEL32.MoveFileEx") + " " + partial + " -> " + file + " flags 00000001");
         }
         EXPECT_EQ(FileCalls(trace.Calls(installer_.Pid()), folder), expected);
         if (HasFailure()) break;  // the later case would wait for nothing

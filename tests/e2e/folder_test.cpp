@@ -1,5 +1,6 @@
 // Settling the install folder: the replace question, the folder dialog, the browser, folder creation.
 #include "installer_test.h"
+#include "kit.h"
 #include "rules.h"
 
 #include <shlobj.h>
@@ -190,15 +191,16 @@ TEST_F(InstallFolder, AnInstallFolderOrSubfolderThatIsALinkIsRefused) {
 
 // A subfolder that does not fit behind the install folder in its 512 bytes is passed over:
 // under the name it would be cut to it is another folder. The system makes no folder through
-// the ANSI functions whose path is longer than 260 characters, and a cut one has 511, so what
-// the installer asks for shows it: the trace of its CreateDirectoryA calls. No file can be
-// listed in such a subfolder: a file entry holds 127 characters.
+// the ANSI functions whose path is longer than 260 characters, and a cut one has 511, so the
+// folders made cannot show it; what the installer asks for does: the trace of its
+// CreateDirectoryA or CreateDirectoryW calls. No file can be listed in such a subfolder: a
+// file entry holds 127 characters.
 TEST_F(InstallFolder, ASubfolderThatDoesNotFitBehindTheInstallFolderIsPassedOverNeverCut) {
     // 240 characters: with its backslash and the 285 of long_subfolder's second subfolder
     // more than 511; Probe.exe behind it within the 255 of a target path.
     std::string folder = scratch_ + "\\";
     while (folder.size() < 240) folder += 'p';
-    RelayTrace trace("KERNEL32.CreateDirectoryA");
+    RelayTrace trace("KERNEL32.CreateDirectoryA;KERNEL32.CreateDirectoryW");
     ASSERT_EQ(trace.Error(), "");
     Start("long_subfolder");
     AcceptWelcome();
@@ -210,8 +212,9 @@ TEST_F(InstallFolder, ASubfolderThatDoesNotFitBehindTheInstallFolderIsPassedOver
     EXPECT_EQ(FolderEntries(folder + "\\Sub"), Names{});
     Names asked;
     for (const RelayCall& call : trace.Calls(installer_.Pid()))
-        asked.push_back(call.arguments.empty() ? call.function : call.arguments[0]);
-    EXPECT_EQ(asked, (Names{folder + "\\", folder + "\\Sub"}));
+        asked.push_back(call.function + (call.arguments.empty() ? "" : " " + call.arguments[0]));
+    const std::string createDirectory = KitFunction("KERNEL32.CreateDirectory");
+    EXPECT_EQ(asked, (Names{createDirectory + " " + folder + "\\", createDirectory + " " + folder + "\\Sub"}));
 }
 
 // The system refuses to overwrite a hidden or system file with a normal one: such a file in

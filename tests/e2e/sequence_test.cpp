@@ -1,5 +1,6 @@
 // The run from start to end: a damaged package, dialogs that cannot open, the launch, the sample.
 #include "installer_test.h"
+#include "kit.h"
 
 namespace {
 
@@ -83,6 +84,9 @@ TEST_F(Sequence, ADialogThatCannotOpenLetsTheSetupGoOnWithWhatItHas) {
     }
 }
 
+// The probe records its path, its command line and how its window is to show: the quoted full
+// path alone, shown normally (SW_SHOWNORMAL, 1). The relay trace shows which call started it:
+// the kit's own (WinExec, or CreateProcessW followed by WaitForInputIdle), and no other.
 TEST_F(Sequence, TheMainProgramStartsByItsQuotedFullPathWithNoArguments) {
     // Unquoted, "C:\Program Files\..." would start this planted C:\Program.exe on Windows.
     ScopedPath planted("C:\\Program.exe");
@@ -94,6 +98,8 @@ TEST_F(Sequence, TheMainProgramStartsByItsQuotedFullPathWithNoArguments) {
     ASSERT_TRUE(programFiles.Set("C:\\Program Files"));
     RemoveTree("C:\\Program Files\\Probe");
 
+    RelayTrace trace(kLaunchFunctions);
+    ASSERT_EQ(trace.Error(), "");
     Start("probe");
     AcceptWelcome();
     HWND folder = Await(IsFolderDialog, "folder dialog");
@@ -102,7 +108,8 @@ TEST_F(Sequence, TheMainProgramStartsByItsQuotedFullPathWithNoArguments) {
     PostCommand(folder, IDOK);
     ExpectExit(0);
     const std::string program = "C:\\Program Files\\Probe\\Probe.exe";
-    EXPECT_EQ(AwaitLaunchLog(), program + "\t\"" + program + "\"\r\n");
+    EXPECT_EQ(AwaitLaunchLog(), program + "\t\"" + program + "\"\t1\r\n");
+    EXPECT_EQ(LaunchCalls(trace.Calls(installer_.Pid())), ExpectedLaunch("\"" + program + "\""));
 }
 
 // A package without files: the progress dialog still opens and closes, the folder is made,

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "installer_test.h"
+#include "kit.h"
 
 namespace {
 
@@ -24,12 +25,12 @@ std::string Describe(const std::vector<SeenWindow>& seen) {
 }
 
 // The messages as the log holds them: each on one line, its line breaks as spaces, in the
-// system code page, CRLF.
+// kit's encoding of a log, CRLF.
 std::string LogOf(const std::vector<std::string>& messages) {
     std::string log;
     for (std::string line : messages) {
         std::replace(line.begin(), line.end(), '\n', ' ');
-        log += InCodePage(line, CP_ACP) + "\r\n";
+        log += InLogEncoding(line) + "\r\n";
     }
     return log;
 }

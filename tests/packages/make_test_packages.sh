@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Builds the end-to-end tests' small packages, each into OUT/<name>/Setup.exe: the valid ones
 # from their descriptions with mkinstaller, the deliberately broken ones with mkbroken.
-# usage: make_test_packages.sh MKINSTALLER MKBROKEN KIT SOURCE_DIR PROBE_EXE OUT LONGEST_NAME LONGEST_NOTICE ROW_CHARS
-# The last three are the installer's capacities as the package contract gives them (CMake
-# reads them from it): the longest name and notice it holds, the characters of a notice row.
+# usage: make_test_packages.sh MKINSTALLER MKBROKEN KIT SOURCE_DIR PROBE_EXE OUT LONGEST_NAME LONGEST_NOTICE ROW_CHARS FORM
+# LONGEST_NAME, LONGEST_NOTICE and ROW_CHARS are the installer's capacities as the package
+# contract gives them (CMake reads them from it): the longest name and notice it holds, the
+# characters of a notice row. FORM is ansi or unicode: the kit the packages are for, the
+# Unicode one through Package.Unicode=yes on every description.
 set -euo pipefail
-mkinstaller=$1 mkbroken=$2 kit=$3 source=$4 probe=$5 out=$6 longest_name=$7 longest_notice=$8 row_chars=$9
+mkinstaller=$1 mkbroken=$2 kit=$3 source=$4 probe=$5 out=$6 longest_name=$7 longest_notice=$8 row_chars=$9 form=${10}
+case $form in
+    ansi) set_form=() broken_form=() ;;
+    unicode) set_form=(--set Package.Unicode=yes) broken_form=(--unicode) ;;
+    *) echo "make_test_packages.sh: FORM is ansi or unicode, not $form" >&2; exit 2 ;;
+esac
 packages=$source/tests/packages
 rm -rf "$out"
 stage=$out/stage
@@ -51,8 +58,8 @@ for ini in "$stage"/*.ini; do
     name=$(basename "$ini" .ini)
     mkdir -p "$out/$name"
     case $no_program in
-    *" $name "*) "$mkbroken" --kit "$kit" --description "$ini" -o "$out/$name/Setup.exe" ;;
-    *) "$mkinstaller" "$ini" -o "$out/$name/Setup.exe" --kit "$kit" >/dev/null 2>"$out/$name.log" ||
+    *" $name "*) "$mkbroken" --kit "$kit" --description "$ini" "${broken_form[@]}" -o "$out/$name/Setup.exe" ;;
+    *) "$mkinstaller" "$ini" "${set_form[@]}" -o "$out/$name/Setup.exe" --kit "$kit" >/dev/null 2>"$out/$name.log" ||
         { cat "$out/$name.log" >&2; exit 1; } ;;
     esac
 done
@@ -61,7 +68,7 @@ broken() {
     local name=$1
     shift
     mkdir -p "$out/$name"
-    "$mkbroken" --kit "$kit" --source "$stage/files" -o "$out/$name/Setup.exe" "$@"
+    "$mkbroken" --kit "$kit" --source "$stage/files" "${broken_form[@]}" -o "$out/$name/Setup.exe" "$@"
 }
 broken no_product --main Probe.exe --file data.bin
 broken no_main --product NoMain --file data.bin

@@ -25,7 +25,7 @@ const char kUsage[] =
     "usage: mkbroken -o Setup.exe --kit DIR [--product NAME] [--main FILE] [--notice TEXTFILE] [--source DIR]\n"
     "                [--folder F]... [--file ENTRY[=PATH]]... [--no-payload ENTRY]... [--drop TYPE:ID]...\n"
     "                [--flip-byte ENTRY] [--flip-name ENTRY] [--payload-outside ENTRY] [--no-checksums]\n"
-    "                [--checksum-count N] [--description PACKAGE.ini]\n"
+    "                [--checksum-count N] [--description PACKAGE.ini] [--unicode]\n"
     "--description reads the package as mkinstaller reads it and writes what mkinstaller would,\n"
     "whatever mkinstaller refuses in it (a main program that is no program, ...), in place of\n"
     "--product, --main, --notice, --folder and --file.\n"
@@ -35,7 +35,8 @@ const char kUsage[] =
     "--flip-name stores the entry's name in the string table with one bit changed and the\n"
     "checksum of the intact manifest; --payload-outside gives the entry's payload a size that\n"
     "reaches past the image; --no-checksums leaves the checksum list out; --checksum-count gives\n"
-    "it N entries in all (a whole list has one per file and the manifest's).\n";
+    "it N entries in all (a whole list has one per file and the manifest's). --unicode writes the\n"
+    "package for the Unicode kit, as mkinstaller does with --set Package.Unicode=yes.\n";
 
 int Fail(const std::string& problem) {
     std::fprintf(stderr, "mkbroken: %s\n%s", problem.c_str(), kUsage);
@@ -111,12 +112,12 @@ int main(int argc, char** argv) {
     std::vector<std::string> noPayload, fileArgs;
     std::vector<std::pair<unsigned, unsigned>> drops;
     std::string flipped, flippedName, outside;
-    bool noChecksums = false;
+    bool noChecksums = false, unicode = false;
     long checksumCount = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--no-checksums") {
-            noChecksums = true;
+        if (a == "--no-checksums" || a == "--unicode") {
+            (a == "--unicode" ? unicode : noChecksums) = true;
             continue;
         }
         if (i + 1 >= argc) return Fail("missing value after " + a);
@@ -147,12 +148,15 @@ int main(int argc, char** argv) {
     if (output.empty()) return Fail("no output file (-o)");
     if (!description.empty()) {
         std::vector<Diagnostic> refusals;
-        ReadPackage(description, "", &p, &refusals);
+        std::vector<Override> overrides;
+        if (unicode) overrides.push_back({"package", "unicode", "yes", "--unicode"});
+        ReadPackage(description, "", &p, &refusals, overrides);
         if (p.files.empty()) return Fail(description + " brings no file");
     }
     if (description.empty()) {
         p.intro = "Перед установкой программы " + p.productName + " согласитесь c:";
         p.description = "Установка " + p.productName;
+        p.unicode = unicode;
     }
     for (const std::string& item : fileArgs) {
         PackageFile f;

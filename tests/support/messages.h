@@ -40,6 +40,38 @@ inline constexpr StubMessage kStubMessages[] = {
     {IDS_UNCLOSED_QUOTE, kUnclosedQuote},
 };
 
+// The string table of resources/setup-en.rc: the same messages in English, which a package
+// that lists en shows a user of that language.
+namespace english {
+inline constexpr char kSetup[] = "Setup";
+inline constexpr char kWelcome[] = "Welcome to %s!";
+inline constexpr char kBrowseTitle[] = "Choose the folder to install %s into...";
+inline constexpr char kWriting[] = "Writing: %s ...";
+inline constexpr char kSetupFailed[] = "Setup did not complete!";
+inline constexpr char kSetupCancelled[] = "Setup was cancelled!";
+inline constexpr char kSetupDamaged[] = "Error: Setup.exe is damaged";
+inline constexpr char kCannotCreateFolder[] = "Error: The destination folder cannot be created";
+inline constexpr char kCannotWrite[] = "Error: Cannot write to '%s%s'\nWindows may be using the file.";
+inline constexpr char kFileMissing[] = "Error: '%s' is missing\nSetup.exe may be damaged.";
+inline constexpr char kCannotLaunch[] = "Warning: '%s' cannot be started\nPlease start it yourself!";
+inline constexpr char kUnclosedQuote[] = "Error: A quotation mark on the command line is not closed";
+
+inline constexpr StubMessage kStubMessages[] = {
+    {IDS_SETUP, kSetup},
+    {IDS_WELCOME, kWelcome},
+    {IDS_BROWSE_TITLE, kBrowseTitle},
+    {IDS_WRITING, kWriting},
+    {IDS_SETUP_FAILED, kSetupFailed},
+    {IDS_SETUP_CANCELLED, kSetupCancelled},
+    {IDS_SETUP_DAMAGED, kSetupDamaged},
+    {IDS_CANNOT_CREATE_FOLDER, kCannotCreateFolder},
+    {IDS_CANNOT_WRITE, kCannotWrite},
+    {IDS_FILE_MISSING, kFileMissing},
+    {IDS_CANNOT_LAUNCH, kCannotLaunch},
+    {IDS_UNCLOSED_QUOTE, kUnclosedQuote},
+};
+}  // namespace english
+
 // The one message the stub holds in its code rather than in the string table: the progress
 // dialog could not be opened.
 inline constexpr char kDialogBoxFailed[] = "Error: DialogBox() failed";
@@ -58,7 +90,10 @@ std::string Filled(const char* message, const Values&... values) {
     return text;
 }
 
-// The title of every window of the installer: "Установка - " and the product's name.
-inline std::string Caption(const std::string& product) { return std::string(kSetup) + " - " + product; }
+// The title of every window of the installer: "Установка - " (or the setup word of another
+// language, english::kSetup) and the product's name.
+inline std::string Caption(const std::string& product, const char* setup = kSetup) {
+    return std::string(setup) + " - " + product;
+}
 
 #endif

@@ -141,29 +141,43 @@ TEST_F(SetupImage, StringTableHoldsTheMessagesAndTheManifest) {
     EXPECT_EQ(std::count(stored.begin(), stored.end(), u'\n'), 40);
 }
 
-// The tests name the stub's messages from one table (messages.h). It must be the kit's string
-// table entry for entry, so a text changed in resources/setup.rc or in the table fails here,
-// by name, rather than passing unseen or failing as a mystery in an end-to-end group.
-TEST(KitMessages, TheMessageTableIsTheKitsStringTableEntryForEntry) {
-    ResFile kit;
-    ASSERT_EQ(kit.Load(KIT_DIR "/common-resources.res"), "");
-    std::map<unsigned, std::string> compiled, table;
-    for (const ResourceEntry& e : kit.resources) {
-        if (e.type != SETUP_STRING_TYPE) continue;
-        EXPECT_FALSE(e.id.isName);
-        EXPECT_EQ(e.language, SETUP_LANGUAGE) << "block " << e.id.number;
-        std::vector<std::u16string> texts;
-        ASSERT_EQ(ReadStringBlock(e.bytes, &texts), "") << "block " << e.id.number;
-        for (unsigned i = 0; i < 16; ++i)
-            if (!texts[i].empty()) compiled[(e.id.number - 1u) * 16 + i] = Utf8(texts[i]);
+// The tests name the stub's messages from one table a language (messages.h). Each must be its
+// kit's string table entry for entry, so a text changed in resources/setup.rc (setup-en.rc) or in
+// the table fails here, by name, rather than passing unseen or failing as a mystery in an
+// end-to-end group.
+TEST(KitMessages, EachLanguagesMessageTableIsTheKitsStringTableEntryForEntry) {
+    const struct {
+        const char* res;
+        uint16_t language;
+        const StubMessage* messages;
+        size_t count;
+    } languages[] = {
+        {"common-resources.res", SETUP_LANGUAGE, kStubMessages, std::size(kStubMessages)},
+        {"common-resources-en.res", 0x0409, english::kStubMessages, std::size(english::kStubMessages)},
+    };
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.res);
+        ResFile kit;
+        ASSERT_EQ(kit.Load(std::string(KIT_DIR "/") + l.res), "");
+        std::map<unsigned, std::string> compiled, table;
+        for (const ResourceEntry& e : kit.resources) {
+            if (e.type != SETUP_STRING_TYPE) continue;
+            EXPECT_FALSE(e.id.isName);
+            EXPECT_EQ(e.language, l.language) << "block " << e.id.number;
+            std::vector<std::u16string> texts;
+            ASSERT_EQ(ReadStringBlock(e.bytes, &texts), "") << "block " << e.id.number;
+            for (unsigned i = 0; i < 16; ++i)
+                if (!texts[i].empty()) compiled[(e.id.number - 1u) * 16 + i] = Utf8(texts[i]);
+        }
+        ASSERT_FALSE(compiled.empty()) << "no string table in the kit";
+        for (size_t i = 0; i < l.count; ++i)
+            EXPECT_TRUE(table.emplace(l.messages[i].id, l.messages[i].text).second)
+                << "id " << l.messages[i].id << " is in the table twice";
+        for (const auto& [id, text] : table)
+            EXPECT_EQ(compiled.count(id) ? compiled[id] : "(no such entry)", text) << "id " << id;
+        for (const auto& [id, text] : compiled)
+            EXPECT_EQ(table.count(id), 1u) << "id " << id << " \"" << text << "\" is missing from the table";
     }
-    ASSERT_FALSE(compiled.empty()) << "no string table in the kit";
-    for (const StubMessage& m : kStubMessages)
-        EXPECT_TRUE(table.emplace(m.id, m.text).second) << "id " << m.id << " is in the table twice";
-    for (const auto& [id, text] : table)
-        EXPECT_EQ(compiled.count(id) ? compiled[id] : "(no such entry)", text) << "id " << id;
-    for (const auto& [id, text] : compiled)
-        EXPECT_EQ(table.count(id), 1u) << "id " << id << " \"" << text << "\" is missing from the table";
 }
 
 // The one message written in the stub's code rather than its string table, found whole (a
