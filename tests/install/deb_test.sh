@@ -38,7 +38,8 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files.txt"
 {
     printf '%s\n' ./usr/bin/mkinstaller ./usr/lib/cmake/Mkinstaller/MkinstallerConfig.cmake \
         ./usr/lib/cmake/Mkinstaller/MkinstallerConfigVersion.cmake ./usr/share/man/man1/mkinstaller.1.gz \
-        ./usr/share/mkinstaller/common-resources.res ./usr/share/mkinstaller/stub.exe
+        ./usr/share/mkinstaller/common-resources.res ./usr/share/mkinstaller/common-resources-en.res \
+        ./usr/share/mkinstaller/stub.exe ./usr/share/mkinstaller/stub-unicode.exe
     printf './usr/share/doc/mkinstaller/%s\n' "${docs[@]}" copyright changelog.gz
 } | sort >"$work/want.txt"
 diff -u "$work/want.txt" "$work/files.txt" || fail "the .deb's files are not the expected ones"
@@ -49,7 +50,7 @@ bin=$work/root/usr/bin/mkinstaller
 for doc in "${docs[@]}"; do
     cmp "$work/root/usr/share/doc/mkinstaller/$doc" "$source/$doc" || fail "the installed $doc differs"
 done
-for f in stub.exe common-resources.res; do
+for f in stub.exe stub-unicode.exe common-resources.res common-resources-en.res; do
     cmp "$work/root/usr/share/mkinstaller/$f" "$SETUP_KIT/$f" || fail "the kit's $f differs"
 done
 
