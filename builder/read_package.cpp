@@ -316,17 +316,23 @@ void CheckMoreLanguages(Reader& r, Description& d, const KitTexts& kit, const st
     const std::string texts = Lower(kTextsSection) + ".";
     const KeyLine listedAt = d.keys["package"].count("languages") ? d.keys["package"]["languages"]
                                                                   : KeyLine{"", d.headerLine, ""};
-    for (const auto& [section, line] : d.sectionLines) {
+    // A section of texts no language takes, written in the description or given by --set
+    // alone, said where it begins.
+    std::map<std::string, KeyLine> given;
+    for (const auto& [section, line] : d.sectionLines) given.emplace(section, KeyLine{"", line, ""});
+    for (const auto& [section, keys] : d.keys)
+        if (!keys.empty()) given.emplace(section, keys.begin()->second);
+    for (const auto& [section, at] : given) {
         if (section.compare(0, texts.size(), texts) != 0 || !FindLanguage(section.substr(texts.size()))) continue;
         const std::string code = section.substr(texts.size());
         const std::string name = std::string(kTextsSection) + "." + code;
         if (code == first)
-            r.Error(line, "[" + name + "] gives texts for " + code + ", the first language, whose texts are "
-                          "[Package]'s ProductName, Notice and Intro; move them there");
+            Error(r, at, "[" + name + "] gives texts for " + code + ", the first language, whose texts are "
+                         "[Package]'s ProductName, Notice and Intro; move them there");
         else if (std::none_of(p.moreLanguages.begin(), p.moreLanguages.end(),
                               [&](const LanguageTexts& l) { return l.language == code; }))
-            r.Error(line, "[" + name + "] gives texts for " + code + ", which Languages does not list; add " + code +
-                          " to Languages or remove the section");
+            Error(r, at, "[" + name + "] gives texts for " + code + ", which Languages does not list; add " + code +
+                         " to Languages or remove the section");
     }
     for (LanguageTexts& language : p.moreLanguages) {
         const Language& known = *FindLanguage(language.language);

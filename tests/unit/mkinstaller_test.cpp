@@ -424,6 +424,34 @@ TEST(Mkinstaller, UnattendedInstallsOnlyWhenThePackageSaysYes) {
     }
 }
 
+// A kit of an older build has the ANSI stub and the Russian resources alone: a package that
+// needs more is a failed build that names what is missing, by a build and by --check.
+TEST(Mkinstaller, AKitWithoutTheUnicodeStubOrALanguageFailsThePackagesThatNeedThem) {
+    Workspace w;
+    w.Write("Main.exe", kProgram);
+    w.MakeFolder("kit");
+    for (const char* file : {"stub.exe", "common-resources.res"})
+        w.Write(std::string("kit/") + file, ReadFile(std::string(KIT_DIR "/") + file));
+    const std::string head = "[Package]\nProductName = P\nMainProgram = Main.exe\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"Unicode = yes\n", "has no Unicode stub (stub-unicode.exe), which Unicode = yes needs"},
+        {"Languages = ru, en\n", "has no English texts (common-resources-en.res), which Languages = en needs"},
+    };
+    for (const auto& [keys, lacks] : cases) {
+        SCOPED_TRACE(keys);
+        w.Write("package.ini", head + keys + "[Files]\nMain.exe\n");
+        for (const std::string& action : {"-o '" + w.dir + "/Setup.exe'", std::string("--check")}) {
+            Result r = w.Run("'" + w.dir + "/package.ini' " + action + " --kit '" + w.dir + "/kit'");
+            EXPECT_EQ(r.exitCode, 1) << action;
+            EXPECT_EQ(r.err, "mkinstaller: error: the kit in " + w.dir + "/kit " + lacks + "\n") << action;
+            EXPECT_FALSE(Exists(w.dir + "/Setup.exe"));
+        }
+    }
+    w.Write("package.ini", head + "[Files]\nMain.exe\n");
+    Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --kit '" + w.dir + "/kit'");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST(Mkinstaller, AKitFolderWithoutAKitIsAFailureNotTheDefaultKit) {
     Workspace w;
     w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n[Files]\nMain.exe\n");
@@ -1496,6 +1524,12 @@ TEST(Mkinstaller, RefusesLanguagesAndTextsTheInstallerCannotShow) {
         {"an entry too long in UTF-16", package + "Unicode = yes\n[Files]\nMain.exe\nd/" + entry124 + "𝄞\n",
          {{"d/" + entry124 + "𝄞", "x"}},
          "{ini}:7: error: file \"d/" + entry124 + "𝄞\" is 128 characters long in UTF-16; at most 127 fit\n"},
+        {"texts given by --set alone for a language not listed", package + "[Files]\nMain.exe\n", {},
+         "--set Texts.en.ProductName: error: [Texts.en] gives texts for en, which Languages does not list; add en to "
+         "Languages or remove the section\n",
+         2, {}, "--set Texts.en.ProductName=Probe"},
+        {"the English notice by --set", noticed + "Languages = ru, en\n[Files]\nMain.exe\n", notice, "", 0, {},
+         "--set texts.EN.notice=same"},
         {"an entry that fits in UTF-16", package + "Unicode = yes\n[Files]\nMain.exe\nd/" + entry124.substr(1) + "𝄞\n",
          {{"d/" + entry124.substr(1) + "𝄞", "x"}}, "", 0},
     };
