@@ -3,7 +3,9 @@
 #define SETUP_PACKAGE_FORMAT_H
 
 /*
- * A package is nothing but resources of the installer's own image, all tagged SETUP_LANGUAGE:
+ * A package is nothing but resources of the installer's own image, all tagged SETUP_LANGUAGE
+ * (a package of several languages has its texts, its dialogs and its checksum list once under
+ * each language's id, its lists once language-neutral; the loader picks the user's language):
  *   - the manifest in the string table: IDS_PRODUCT_NAME, IDS_MAIN_EXE, IDS_NOTICE,
  *     IDS_UNATTENDED (present only when the package accepts the unattended switches), the
  *     subfolders from IDS_FIRST_SUBFOLDER on and the files from IDS_FIRST_FILE on; a list ends
