@@ -111,6 +111,16 @@ std::string UpperCase(const std::string& utf8) {
     return Encode(text);
 }
 
+size_t FirstUnsureCase(const std::string& utf8) {
+    static locale_t utf8Locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", (locale_t)0);
+    const std::u32string text = Decode(utf8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wint_t c = (wint_t)text[i], upper = towupper_l(c, utf8Locale);
+        if (upper != c && (c > 0xFFFF || towlower_l(upper, utf8Locale) != c)) return i;
+    }
+    return std::string::npos;
+}
+
 std::string Lower(std::string s) {
     for (char& c : s) c = (char)std::tolower((unsigned char)c);
     return s;

@@ -52,6 +52,13 @@ std::string FormProblem(const std::string& text, const TextForm& form, const cha
 // the ASCII ones.
 std::string UpperCase(const std::string& utf8);
 
+// The first character of a payload name whose upper case the resource lookup may not find
+// as UpperCase writes it, npos when there is none: the lookup upper-cases one UTF-16 unit at
+// a time with the system's own table, so a letter beyond U+FFFF is never upper-cased there,
+// and one whose upper case is shared with another letter (dotless i, long s, final sigma)
+// maps to something else there than here (seen under Wine 8.0).
+size_t FirstUnsureCase(const std::string& utf8);
+
 // The ASCII letters in lower case and every other byte as it is: the description's sections,
 // keys and words compare so, and so do the names of Windows' devices.
 std::string Lower(std::string s);

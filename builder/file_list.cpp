@@ -128,6 +128,13 @@ FileList CheckFiles(Reader& r, const Description& d, const std::string& source, 
             refuse(Label(c) + " begins with \"#\", which the resource lookup reads as a number");
             continue;
         }
+        const size_t unsure = FirstUnsureCase(entry);
+        if (unsure != std::string::npos) {
+            refuse(Label(c) + " has " + DescribeCharacter(CodePoints(entry)[unsure]) +
+                   ", whose upper case the installer's resource lookup does not agree on: the installer "
+                   "would not find its payload; rename the file");
+            continue;
+        }
         char mapped[SETUP_MESSAGE_CAPACITY];
         if (!MapResourceName(entry.c_str(), mapped, sizeof mapped)) {
             refuse(Label(c) + " is too long for a payload name");

@@ -367,6 +367,12 @@ void CheckMoreLanguages(Reader& r, Description& d, const KitTexts& kit, const st
         } else if (keys.count("notice")) {
             if (!keys["notice"].value.empty())
                 ReadNotice(r, keys["notice"], base, kSetUnicode, &language.notice, &language.noticePath);
+            else if (!p.noticePath.empty())
+                // No notice at all is no more a choice for these users than the first one's by
+                // an oversight: it says so with a file or with same.
+                Error(r, keys["notice"], what + "Notice is empty: the " + known.name + " installer would show no notice where the " +
+                                             first + " one shows one; give " + known.code + "'s own (Notice = FILE), or Notice = same to show the " +
+                                             first + " one");
         } else if (!p.noticePath.empty()) {
             Error(r, sectionAt, what + "has no Notice: the " + known.name + " installer would show the " + first +
                                     " notice; give " + known.code + "'s own (Notice = FILE in [" + name +

@@ -14,7 +14,8 @@ set(SETUP_STUB_COMPILE_OPTIONS
 # section there (builder/pe_resources.cpp).
 # Link-time optimisation, with unused sections dropped, takes about 750 bytes off the code.
 # Every 4 KiB the stub grows past a 4 KiB file offset costs the next offset for the resource
-# section: at 10,240 bytes it starts at 12 KiB, behind 2 KiB of padding.
+# section: the ANSI stub (11,264 bytes) has it at 12 KiB, behind 1 KiB of padding, the Unicode
+# stub (12,800 bytes) at 16 KiB.
 set(SETUP_STUB_LINK_OPTIONS
     -Os -flto -Wl,--gc-sections -nostdlib -s
     -Wl,-e,_SetupMain@0

@@ -1,4 +1,4 @@
-// A package of Cyrillic names and texts where the ANSI code page has no Cyrillic letter: every text the user sees, read in UTF-16, and every file, byte for byte.
+// A package of Cyrillic names and texts, for the Unicode kit where the ANSI code page has no Cyrillic letter and for the ANSI kit where it has them: every text the user sees, read in UTF-16, and every file, byte for byte.
 #include <algorithm>
 
 #include "installer_test.h"

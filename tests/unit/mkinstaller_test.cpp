@@ -155,6 +155,14 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
          "of the package\n"},
         {"payload name read as a number", package + "[Files]\nMain.exe\n#1.txt\n", {{"#1.txt", "1"}},
          "{ini}:6: error: file \"#1.txt\" begins with \"#\", which the resource lookup reads as a number\n"},
+        // Names the lookup, one UTF-16 unit at a time, upper-cases otherwise than the builder:
+        // seen under Wine as a missing payload at install time.
+        {"final sigma", package + "Unicode = yes\n[Files]\nMain.exe\nλόγος.txt\n", {{"λόγος.txt", "1"}},
+         "{ini}:7: error: file \"λόγος.txt\" has \"ς\" (U+03C2), whose upper case the installer's resource lookup does not agree on: the installer would not find its payload; rename the file\n"},
+        {"dotless i", package + "Unicode = yes\n[Files]\nMain.exe\nkı.txt\n", {{"kı.txt", "1"}},
+         "{ini}:7: error: file \"kı.txt\" has \"ı\" (U+0131), whose upper case the installer's resource lookup does not agree on: the installer would not find its payload; rename the file\n"},
+        {"beyond U+FFFF", package + "Unicode = yes\n[Files]\nMain.exe\n𐐨.txt\n", {{"𐐨.txt", "1"}},
+         "{ini}:7: error: file \"𐐨.txt\" has \"𐐨\" (U+10428), whose upper case the installer's resource lookup does not agree on: the installer would not find its payload; rename the file\n"},
         {"a thousandth folder would take the first file's id", ManyFolders(SETUP_MAX_SUBFOLDERS + 1), {},
          "{ini}:1004: error: this is folder 1000; a package holds at most 999\n"},
         {"intro outside the code page", package + "Intro = Снеговик ☃\n[Files]\nMain.exe\n", {},
@@ -1467,6 +1475,9 @@ TEST(Mkinstaller, RefusesLanguagesAndTextsTheInstallerCannotShow) {
         {"no notice for English, nor its section", noticed + "Languages = ru, en\n[Files]\nMain.exe\n", notice,
          "{ini}:5: error: [Texts.en] has no Notice: the English installer would show the ru notice; give en's own "
          "(Notice = FILE in [Texts.en]), or Notice = same to show the ru one\n"},
+        {"an empty notice for English", noticed + "Languages = ru, en\n[Texts.en]\nNotice =\n[Files]\nMain.exe\n", notice,
+         "{ini}:7: error: [Texts.en] Notice is empty: the English installer would show no notice where the ru one shows one; "
+         "give en's own (Notice = FILE), or Notice = same to show the ru one\n"},
         {"the first language's notice on purpose", noticed + "Languages = ru, en\n[Texts.en]\nNotice = same\n[Files]\nMain.exe\n",
          notice, "", 0},
         {"a package without a notice needs none in English", package + "Languages = ru, en\n[Files]\nMain.exe\n", {}, "", 0},
