@@ -102,4 +102,21 @@ TEST_F(Deployment, LaunchNoStartsNothing) {
     EXPECT_EQ(ReadFileText(log_), InLogEncoding("Exit code: 0\r\n"));
 }
 
+// Launch = user where the desktop has no shell window (the sessions' Wine desktop runs none):
+// the route's first step fails, and the installer must not start the program itself in its
+// place (it may be elevated); it says why in the log alone, with no box.
+TEST_F(Deployment, LaunchUserWithoutTheDesktopsShellStartsNothingAndLogsWhy) {
+    if (GetShellWindow() != nullptr) GTEST_SKIP() << "this desktop has a shell window";
+    const std::string target = scratch_ + "\\Shell App";
+    Start("launch_user", "/LOG=\"" + log_ + "\"");
+    AcceptWelcome();
+    ChooseFolder(target);
+    EXPECT_EQ(installer_.WaitExit(Budget()), 0);
+    ExpectProbeFilesIn(target);
+    ExpectNothingStarted();
+    EXPECT_EQ(ReadFileText(log_),
+              InLogEncoding("The program was not started as the desktop's user: the desktop has no shell window\r\n"
+                            "Exit code: 0\r\n"));
+}
+
 }  // namespace
