@@ -60,6 +60,10 @@ struct Package {
     unsigned versionParts[4] = {6, 0, 0, 0};
     unsigned codePage = 1251;
     bool unattended = false;  // the installer accepts /S, /P, /D= and /LOG=
+    // ExitCodes = msi: 0, 1602 on cancel, 1603 on failure, 1618 beside another run of the product.
+    bool msiExitCodes = false;
+    // Launch: "installer" (the installer starts the program), "no", or "user" (through the shell).
+    std::string launch = "installer";
     std::vector<std::string> folders;  // in creation order, with backslashes
     std::vector<PackageFile> files;    // the main program first
     uint64_t payloadBytes = 0;

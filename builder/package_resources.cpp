@@ -280,7 +280,7 @@ std::vector<uint8_t> VersionBytes(const VersionBlock& v) {
 }
 
 // The lists' blocks hold nothing of a language: no named entry shares a block with a list.
-static_assert(IDS_UNATTENDED / 16 < IDS_FIRST_SUBFOLDER / 16,
+static_assert(IDS_UNATTENDED / 16 < IDS_FIRST_SUBFOLDER / 16 && IDS_LAUNCH / 16 < IDS_FIRST_SUBFOLDER / 16,
               "the manifest's named entries and its lists lie in blocks of their own");
 
 namespace {
@@ -303,6 +303,8 @@ std::vector<ResourceItem> PackageResources(const Package& p) {
         if (!p.mainProgram.empty()) named.push_back({IDS_MAIN_EXE, p.mainProgram});
         if (!texts.notice.empty()) named.push_back({IDS_NOTICE, texts.notice});
         if (p.unattended) named.push_back({IDS_UNATTENDED, "1"});
+        if (p.msiExitCodes) named.push_back({IDS_EXIT_CODES, "msi"});
+        if (p.launch != "installer") named.push_back({IDS_LAUNCH, p.launch});
         for (ResourceItem& item : StringTableBlocks(named, language.id)) items.push_back(std::move(item));
         items.push_back(Item(SETUP_DIALOG_TYPE, IDD_WELCOME, DialogBytes(WelcomeDialog(language, texts.intro)), language.id));
     }

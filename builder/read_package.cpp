@@ -185,6 +185,23 @@ void CheckUnattended(Reader& r, Description& d) {
     else Error(r, key, "Unattended " + Quote(key.value) + " must be yes or no");
 }
 
+// The exit codes and the launch change what a deployment tool or the user sees after the run;
+// a value that is none of the words may be a typo of any of them, and is never guessed.
+void CheckDeployment(Reader& r, Description& d) {
+    auto& pkg = d.keys["package"];
+    if (pkg.count("exitcodes")) {
+        const KeyLine& key = pkg["exitcodes"];
+        if (Lower(key.value) == "msi") r.package->msiExitCodes = true;
+        else Error(r, key, "ExitCodes " + Quote(key.value) + " must be msi");
+    }
+    if (pkg.count("launch")) {
+        const KeyLine& key = pkg["launch"];
+        const std::string value = Lower(key.value);
+        if (value == "installer" || value == "no" || value == "user") r.package->launch = value;
+        else Error(r, key, "Launch " + Quote(key.value) + " must be installer, no or user");
+    }
+}
+
 // The product name (it names the install folder too), the main program and the welcome
 // dialog's intro line, in the first language.
 void CheckNames(Reader& r, Description& d, const KitTexts& kit, std::string* mainProgram, KeyLine* mainLine) {
@@ -475,6 +492,7 @@ void ReadPackage(const std::string& path, const KitTexts& kit, Package* package,
     CheckCodePage(r, d);
     CheckManifestKeys(r, d);
     CheckUnattended(r, d);
+    CheckDeployment(r, d);
     const bool languagesListed = CheckLanguages(r, d);
     std::string mainProgram;
     KeyLine mainLine;

@@ -35,6 +35,9 @@ void LoadPackageNames() {
         !CopyText(SetupState.MainExeName, CountOf(SetupState.MainExeName), SetupState.MessageBuffer))
         FailWithMessage(IDS_SETUP_DAMAGED, 0);
     VerifyManifest();
+    SetupChar entry[4];
+    SetupState.MsiExitCodes = LoadText(IDS_EXIT_CODES, entry, CountOf(entry)) != 0;
+    if (LoadText(IDS_LAUNCH, entry, CountOf(entry)) != 0) SetupState.LaunchKind = entry[0];
 }
 
 void ReadManifestList(unsigned firstId, SetupChar* buffer, unsigned capacity, EntryHandler use,

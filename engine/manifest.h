@@ -4,7 +4,8 @@
 
 #include "rules.h"
 
-// Loads ProductName and MainExeName; a package without them ends with IDS_SETUP_DAMAGED.
+// Loads ProductName and MainExeName, and the exit codes and launch entries; a package without
+// the names ends with IDS_SETUP_DAMAGED.
 void LoadPackageNames();
 
 // Runs use on every entry of the list that starts at firstId, each loaded into buffer.

@@ -150,6 +150,16 @@ unsigned ManifestChecksum(ManifestEntryReader read, void* context, unsigned* fil
         const void* units = read(context, id, &count);
         crc = AddManifestEntry(crc, units, count);
     }
+    // Counted only when present, so a package without them keeps its checksum; their id goes
+    // first, so the same text under the other id is another manifest.
+    static const unsigned kOptional[] = {IDS_EXIT_CODES, IDS_LAUNCH};
+    for (unsigned id : kOptional) {
+        unsigned count = 0;
+        const void* units = read(context, id, &count);
+        if (count == 0) continue;
+        const unsigned char tag[2] = {(unsigned char)id, (unsigned char)(id >> 8)};
+        crc = AddManifestEntry(Crc32c(crc, tag, sizeof tag), units, count);
+    }
     AddManifestList(&crc, read, context, IDS_FIRST_SUBFOLDER);
     *fileCount = AddManifestList(&crc, read, context, IDS_FIRST_FILE);
     return crc;

@@ -7,7 +7,8 @@
  * (a package of several languages has its texts, its dialogs and its checksum list once under
  * each language's id, its lists once language-neutral; the loader picks the user's language):
  *   - the manifest in the string table: IDS_PRODUCT_NAME, IDS_MAIN_EXE, IDS_NOTICE,
- *     IDS_UNATTENDED (present only when the package accepts the unattended switches), the
+ *     IDS_UNATTENDED (present only when the package accepts the unattended switches),
+ *     IDS_EXIT_CODES and IDS_LAUNCH (present only when the package names them), the
  *     subfolders from IDS_FIRST_SUBFOLDER on and the files from IDS_FIRST_FILE on; a list ends
  *     at its first absent entry, so the ids of a list run without a gap and the id after its
  *     last entry must stay absent;
@@ -30,6 +31,11 @@
 #define IDS_MAIN_EXE 501
 #define IDS_NOTICE 502
 #define IDS_UNATTENDED 503
+/* Present only for a package that asks for them: "msi" (the exit codes a deployment tool
+   reads, and one run of the product at a time), and "no" or "user" (how the main program is
+   started at the end; absent, the installer starts it itself). */
+#define IDS_EXIT_CODES 504
+#define IDS_LAUNCH 505
 #define IDS_FIRST_SUBFOLDER 9000
 #define IDS_FIRST_FILE 10000
 /* The largest total payload a 32-bit image can carry and still be loaded. Measured under
@@ -106,7 +112,8 @@
 #define SETUP_CHECKSUM_SIZE 4
 
 #if defined(__cplusplus) && !defined(RC_INVOKED)
-static_assert(IDS_NOTICE < IDS_UNATTENDED && IDS_UNATTENDED < IDS_FIRST_SUBFOLDER &&
+static_assert(IDS_NOTICE < IDS_UNATTENDED && IDS_UNATTENDED < IDS_EXIT_CODES && IDS_EXIT_CODES < IDS_LAUNCH &&
+                  IDS_LAUNCH < IDS_FIRST_SUBFOLDER &&
                   IDS_FIRST_SUBFOLDER < IDS_FIRST_FILE,
               "the manifest entries do not overlap the lists");
 static_assert(SETUP_ENTRY_CAPACITY <= SETUP_MESSAGE_CAPACITY,

@@ -7,6 +7,7 @@
 #include "manifest.h"
 #include "rules.h"
 #include "setup_state.h"
+#include "shell_launch.h"
 #include "system_dlls.h"
 #include "text.h"
 
@@ -86,6 +87,8 @@ static int RunSetup() {
     ReadUnattendedOptions(&g_options);
     CopyText(SetupState.AppPathsKey, CountOf(SetupState.AppPathsKey), kAppPathsPrefix);
     LoadPackageNames();
+    // Before the first dialog: a second run must not show one.
+    EndIfProductRunning();
     LoadText(IDS_SETUP, SetupState.Caption, CountOf(SetupState.Caption));
     AppendText(SetupState.Caption, CountOf(SetupState.Caption), SETUP_T(" - "));
     AppendText(SetupState.Caption, CountOf(SetupState.Caption), SetupState.ProductName);
@@ -108,9 +111,11 @@ static int RunSetup() {
     // An unattended run starts nothing and has nobody to pause for.
     if (!asks) return 0;
     SetCursor(previousCursor);
+    if (SetupState.LaunchKind == SETUP_T('n')) return 0;
 
     Sleep(600);
-    LaunchMainProgram();
+    if (SetupState.LaunchKind == SETUP_T('u')) LaunchAsDesktopUser();
+    else LaunchMainProgram();
     return 0;
 }
 

@@ -46,6 +46,28 @@ static void WriteLogLine(const SetupChar* line, unsigned length) {
 #endif
 }
 
+void LogOnly(const SetupChar* text) {
+    SetupChar line[SETUP_LOG_LINE_CAPACITY];
+    WriteLogLine(line, FormatLogLine(line, CountOf(line), text));
+}
+
+// Global, not Local: an install writes one machine's folders, and a deployment tool runs it
+// as SYSTEM in session 0 while the user may run it on the desktop of session 1; 1618 means
+// exactly that another install is running on the machine. Named by the product name, which
+// no backslash can be in (it is a folder name), so the name is one object of that namespace.
+static const SetupChar kProductLockPrefix[] = SETUP_T("Global\\SetupProduct:");
+
+void EndIfProductRunning() {
+    if (!SetupState.MsiExitCodes) return;
+    SetupChar name[CountOf(kProductLockPrefix) + SETUP_NAME_CAPACITY];
+    CopyText(name, CountOf(name), kProductLockPrefix);
+    AppendText(name, CountOf(name), SetupState.ProductName);
+    // Held until the process ends, which releases it. A lock another account took with no
+    // access for this one is refused: that install is running as well.
+    HANDLE lock = CreateMutex(0, FALSE, name);
+    if (lock == 0 || GetLastError() == ERROR_ALREADY_EXISTS) EndSetup(1618);
+}
+
 void ShowWarning(HWND owner, const SetupChar* text) {
     // Logged before it is shown, so the log has it even when the box is never answered.
     SetupChar line[SETUP_LOG_LINE_CAPACITY];
@@ -71,7 +93,7 @@ void CancelSetup(HWND owner) {
     SetupChar text[SETUP_CAPTION_CAPACITY];
     LoadText(IDS_SETUP_CANCELLED, text, CountOf(text));
     ShowWarning(owner, text);
-    EndSetup(0);
+    EndSetup(SetupState.MsiExitCodes ? 1602 : 0);
 }
 
 void FailSetup(const SetupChar* text, HWND owner) {
@@ -79,7 +101,7 @@ void FailSetup(const SetupChar* text, HWND owner) {
     ShowWarning(owner, text);
     LoadText(IDS_SETUP_FAILED, failed, CountOf(failed));
     ShowWarning(owner, failed);
-    EndSetup(1);
+    EndSetup(SetupState.MsiExitCodes ? 1603 : 1);
 }
 
 void FailWithMessage(unsigned id, HWND owner) {

@@ -19,6 +19,10 @@ struct SetupStateFields {
     // An unattended run shows no message box; the messages go to its log (0 when none).
     bool Silent;
     HANDLE Log;
+    // ExitCodes = msi: 1602 for a cancel, 1603 for a failure, 1618 beside another run.
+    bool MsiExitCodes;
+    // Launch: the first letter of its entry, 'n' (no) or 'u' (the desktop's user); 0 when absent.
+    SetupChar LaunchKind;
 };
 
 extern SetupStateFields SetupState;
@@ -39,13 +43,20 @@ void ShowWarning(HWND owner, const SetupChar* text);
 // The log every later message is appended to; a file that cannot be opened means no log.
 void OpenLog(const SetupChar* path);
 
+// A line of the log alone, never a box: what only the log needs to hear.
+void LogOnly(const SetupChar* text);
+
+// With ExitCodes = msi, one run of a product at a time: a second ends at once with 1618,
+// showing nothing. Without it, nothing is taken.
+void EndIfProductRunning();
+
 // Every run ends here: the log's last line names the exit code.
 __attribute__((noreturn)) void EndSetup(UINT code);
 
-// The user said No: IDS_SETUP_CANCELLED, exit code 0.
+// The user said No: IDS_SETUP_CANCELLED, exit code 0 (1602 with ExitCodes = msi).
 __attribute__((noreturn)) void CancelSetup(HWND owner);
 
-// A step failed: text, then IDS_SETUP_FAILED, exit code 1.
+// A step failed: text, then IDS_SETUP_FAILED, exit code 1 (1603 with ExitCodes = msi).
 __attribute__((noreturn)) void FailSetup(const SetupChar* text, HWND owner);
 
 // FailSetup with a string-table message loaded into MessageBuffer.

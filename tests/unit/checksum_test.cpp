@@ -153,6 +153,8 @@ TEST(ManifestChecksum, CoversEveryEntryTheInstallerReadsAndNothingElse) {
         {"a file added behind the list", IDS_FIRST_FILE + 2, u"more.txt"},
         {"a folder added behind the list", IDS_FIRST_SUBFOLDER + 1, u"More"},
         {"the unattended entry", IDS_UNATTENDED, u"1"},
+        {"the exit codes entry", IDS_EXIT_CODES, u"msi"},
+        {"the launch entry", IDS_LAUNCH, u"no"},
         {"the notice removed", IDS_NOTICE, u""},
         {"a file removed", IDS_FIRST_FILE + 1, u""},
     };
@@ -169,6 +171,12 @@ TEST(ManifestChecksum, CoversEveryEntryTheInstallerReadsAndNothingElse) {
     moved[IDS_MAIN_EXE] = u"exe";
     unsigned ignored = 0;
     EXPECT_NE(ChecksumOf(moved, &ignored), crc);
+
+    // The same text as the exit codes entry or as the launch entry is another manifest.
+    Table asExitCodes = package, asLaunch = package;
+    asExitCodes[IDS_EXIT_CODES] = u"no";
+    asLaunch[IDS_LAUNCH] = u"no";
+    EXPECT_NE(ChecksumOf(asExitCodes, &ignored), ChecksumOf(asLaunch, &ignored));
 
     // What the installer never reads does not count: behind a gap, and outside the manifest.
     Table unread = package;

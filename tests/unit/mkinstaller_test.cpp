@@ -277,6 +277,13 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
          "{ini}:4: error: Unattended \"true\" must be yes or no\n"},
         {"unattended left empty", package + "Unattended =\n[Files]\nMain.exe\n", {},
          "{ini}:4: error: Unattended \"\" must be yes or no\n"},
+        {"exit codes and launch outside their values",
+         package + "ExitCodes = nsis\nLaunch = admin\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: ExitCodes \"nsis\" must be msi\n"
+         "{ini}:5: error: Launch \"admin\" must be installer, no or user\n"},
+        {"exit codes and launch left empty", package + "ExitCodes =\nLaunch =\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: ExitCodes \"\" must be msi\n"
+         "{ini}:5: error: Launch \"\" must be installer, no or user\n"},
         {"unknown key and section", "[Package]\nProductName = P\nMainProgram = Main.exe\nColour = red\n[Extras]\n[Files]\nMain.exe\n", {},
          "{ini}:4: error: unknown key \"Colour\" in [package]\n{ini}:5: error: unknown section [Extras]\n"},
     };
@@ -890,7 +897,7 @@ TEST(Mkinstaller, CommandLineProblemsSayWhatIsWrongAndWhatToDo) {
          "mkinstaller: error: -o {dir}/out is a folder; name the installer's file, such as {dir}/out/Setup.exe\n"},
         {"--set of an unknown key", "'{ini}' --check --set Package.Colour=red", 2,
          "mkinstaller: error: --set Package.Colour: [Package] has no key \"Colour\"; its keys are ProductName, "
-         "MainProgram, Notice, Intro, Source, CodePage, ExecutionLevel, VisualStyles, Unattended, Unicode, Languages\n"},
+         "MainProgram, Notice, Intro, Source, CodePage, ExecutionLevel, VisualStyles, Unattended, Unicode, Languages, ExitCodes, Launch\n"},
         {"--set of an unknown section", "'{ini}' --check --set Files.Main=x", 2,
          "mkinstaller: error: --set Files.Main: there is no section [Files] to set; the sections with keys are "
          "[Package], [Version], [Texts.ru], [Texts.en]\n"},
@@ -1265,6 +1272,51 @@ std::vector<std::string> ItemTexts(const ResourceEntry* dialog) {
     if (!dialog || ParseDialog(dialog->bytes, &parsed) != "") return {"no dialog"};
     for (const DialogItem& item : parsed.items) texts.push_back(Utf8(item.text));
     return texts;
+}
+
+// The exit codes and the launch: each value gives its entry, or none where the installer
+// behaves as without the key; --check and --json name what the package asked for.
+TEST(Mkinstaller, ExitCodesAndLaunchWriteTheirEntriesOnlyWhenAskedFor) {
+    const std::string head = "[Package]\nProductName = P\nMainProgram = Main.exe\n";
+    const std::string valid = ", the ANSI kit, languages ru: the package is valid\n";
+    const struct {
+        const char* lines;
+        const char16_t* exitCodes;  // the entry, empty when absent
+        const char16_t* launch;
+        const char* summary;   // what --check adds after "interactive only"
+        const char* jsonExitCodes;
+        const char* jsonLaunch;
+    } cases[] = {
+        {"", u"", u"", "", "default", "installer"},
+        {"ExitCodes = msi\n", u"msi", u"", ", exit codes msi (0, 1602, 1603, 1618)", "msi", "installer"},
+        {"exitcodes = MSI\n", u"msi", u"", ", exit codes msi (0, 1602, 1603, 1618)", "msi", "installer"},
+        {"Launch = installer\n", u"", u"", "", "default", "installer"},
+        {"Launch = no\n", u"", u"no", ", no launch", "default", "no"},
+        {"Launch = User\n", u"", u"user", ", launch as the desktop's user", "default", "user"},
+        {"ExitCodes = msi\nLaunch = user\n", u"msi", u"user",
+         ", exit codes msi (0, 1602, 1603, 1618), launch as the desktop's user", "msi", "user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        Workspace w;
+        w.Write("package.ini", head + c.lines + "[Files]\nMain.exe\n");
+        w.Write("Main.exe", kProgram);
+        const std::string ini = "'" + w.dir + "/package.ini'";
+        Result check = w.Run(ini + " --check");
+        EXPECT_EQ(check.exitCode, 0) << check.err;
+        EXPECT_EQ(check.out, kOneProgram + "interactive only" + c.summary + valid);
+        Result json = w.Run(ini + " --check --json");
+        Json summary;
+        ASSERT_TRUE(JsonReader(json.out).Read(&summary)) << json.out;
+        EXPECT_EQ(summary.fields["exit_codes"].text, c.jsonExitCodes);
+        EXPECT_EQ(summary.fields["launch"].text, c.jsonLaunch);
+        Result built = w.Run(ini + " -o '" + w.dir + "/Setup.exe'");
+        ASSERT_EQ(built.exitCode, 0) << built.err;
+        PeImage image;
+        ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
+        EXPECT_EQ(StringResource(image, IDS_EXIT_CODES), c.exitCodes);
+        EXPECT_EQ(StringResource(image, IDS_LAUNCH), c.launch);
+    }
 }
 
 // Each language gets its names, notice, welcome dialog and the kit's messages and dialogs under

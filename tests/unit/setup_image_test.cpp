@@ -96,11 +96,15 @@ TEST_F(SetupImage, ImportsExactlyTheSystemServicesItUsesAndNoRuntimeOrHeap) {
           // DLLs from the system folder only, and the shell loaded from there on demand.
           "GetProcAddress", "GetSystemDirectoryA", "LoadLibraryA",
           // The unattended switches, read only when the package accepts them.
-          "GetCommandLineA"}},
+          "GetCommandLineA",
+          // ExitCodes = msi: one run of a product at a time; Launch = user: the path for the shell.
+          "CreateMutexA", "GetLastError", "MultiByteToWideChar"}},
         {"USER32.DLL",
          // LoadStringW: the manifest's entries checked as the string table stores them.
         {"LoadStringA", "LoadStringW", "DialogBoxParamA", "EndDialog", "PostMessageA", "SetWindowTextA",
-          "SendDlgItemMessageA", "MessageBoxA", "LoadCursorA", "SetCursor"}},
+          "SendDlgItemMessageA", "MessageBoxA", "LoadCursorA", "SetCursor",
+          // Launch = user: the desktop must have a shell before it is asked to start the program.
+          "GetShellWindow"}},
         {"ADVAPI32.DLL", {"RegQueryValueA", "RegCreateKeyA", "RegQueryValueExA", "RegCloseKey"}},
     };
     std::map<std::string, std::set<std::string>> imported;

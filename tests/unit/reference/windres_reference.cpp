@@ -69,6 +69,8 @@ std::string ResourceScript(const Package& p, const std::string& tmpl) {
         if (!p.mainProgram.empty()) named.push_back({IDS_MAIN_EXE, p.mainProgram});
         if (!texts.notice.empty()) named.push_back({IDS_NOTICE, texts.notice});
         if (p.unattended) named.push_back({IDS_UNATTENDED, "1"});
+        if (p.msiExitCodes) named.push_back({IDS_EXIT_CODES, "msi"});
+        if (p.launch != "installer") named.push_back({IDS_LAUNCH, p.launch});
         std::string script = part;
         Replace(&script, "@LANGUAGE@", LanguageStatement(language.id));
         Replace(&script, "@NAMED_STRINGS@", StringTable(named));
