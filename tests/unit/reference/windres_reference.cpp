@@ -69,6 +69,13 @@ std::string ResourceScript(const Package& p, const std::string& tmpl) {
         if (!p.mainProgram.empty()) named.push_back({IDS_MAIN_EXE, p.mainProgram});
         if (!texts.notice.empty()) named.push_back({IDS_NOTICE, texts.notice});
         if (p.unattended) named.push_back({IDS_UNATTENDED, "1"});
+        if (p.registers) {
+            named.push_back({IDS_REGISTER_PRODUCT_CODE, p.productCode});
+            if (!p.publisher.empty()) named.push_back({IDS_REGISTER_PUBLISHER, p.publisher});
+            named.push_back({IDS_REGISTER_VERSION, p.version});
+            named.push_back({IDS_REGISTER_SIZE_KIB, std::to_string((p.payloadBytes + 1023) / 1024)});
+            if (p.executionLevel != "requireAdministrator") named.push_back({IDS_REGISTER_USER_FALLBACK, "1"});
+        }
         std::string script = part;
         Replace(&script, "@LANGUAGE@", LanguageStatement(language.id));
         Replace(&script, "@NAMED_STRINGS@", StringTable(named));
