@@ -20,10 +20,7 @@ struct Value {
 };
 using Values = std::map<std::string, Value>;
 
-std::ostream& operator<<(std::ostream& out, const Values& values) {
-    for (const auto& [name, v] : values) out << "[" << name << "] type " << v.type << " = " << v.data << "; ";
-    return out;
-}
+void PrintTo(const Value& v, std::ostream* out) { *out << "type " << v.type << " \"" << v.data << "\""; }
 
 // Every value of the key, read through the W functions so that both kits' texts come out as
 // written; none when the key is absent.
@@ -39,7 +36,12 @@ std::optional<Values> ReadKey(HKEY root, const std::string& path) {
         if (RegEnumValueW(key, i, name, &nameLength, 0, &type, data, &size) != ERROR_SUCCESS) break;
         std::string text;
         if (type == REG_DWORD && size == 4) text = std::to_string(*reinterpret_cast<DWORD*>(data));
-        else if (type == REG_SZ) text = Utf8(std::wstring(reinterpret_cast<wchar_t*>(data), size / 2));
+        else if (type == REG_SZ) {
+            // The size counts the terminator; a value written without one has none to drop.
+            std::wstring wide(reinterpret_cast<wchar_t*>(data), size / 2);
+            if (!wide.empty() && wide.back() == 0) wide.pop_back();
+            text = Utf8(wide);
+        }
         else text = "(" + std::to_string(size) + " bytes)";
         values[Utf8(name)] = {type, text};
     }
