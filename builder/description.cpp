@@ -15,7 +15,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& Sections() 
     static const std::vector<std::pair<std::string, std::vector<std::string>>> sections = [] {
         std::vector<std::pair<std::string, std::vector<std::string>>> all = {
             {"Package", {"ProductName", "MainProgram", "Notice", "Intro", "Source", "CodePage", "ExecutionLevel",
-                         "VisualStyles", "Unattended", "Unicode", "Languages", "ExitCodes", "Launch"}},
+                         "VisualStyles", "Unattended", "Unicode", "Languages", "ExitCodes", "Launch", "Register",
+                         "Publisher", "ProductCode"}},
             {"Version", {"Version", "Description", "Copyright"}},
         };
         for (const Language& language : KnownLanguages())

@@ -64,6 +64,10 @@ struct Package {
     bool msiExitCodes = false;
     // Launch: "installer" (the installer starts the program), "no", or "user" (through the shell).
     std::string launch = "installer";
+    // Register = yes: the installer writes an Apps & Features entry under the product code
+    // (given, or derived from the product name: DefaultProductCode) and an App Paths entry.
+    bool registers = false;
+    std::string publisher, productCode;  // UTF-8
     std::vector<std::string> folders;  // in creation order, with backslashes
     std::vector<PackageFile> files;    // the main program first
     uint64_t payloadBytes = 0;
@@ -74,6 +78,14 @@ struct Package {
     std::string executionLevel = "requireAdministrator";
     bool visualStyles = true;
 };
+
+// The product code of a package that gives none: a GUID's shape, in braces and upper case,
+// of the first 16 bytes of the SHA-256 of the product name's UTF-8 bytes, so that every build
+// of the same product names the same Apps & Features entry.
+std::string DefaultProductCode(const std::string& productName);
+
+// The Apps & Features entry's EstimatedSize: the payload in KiB, rounded up.
+uint64_t PayloadKib(const Package& p);
 
 // Every language of the package, the first with the package's own texts, in their order.
 std::vector<LanguageTexts> PackageLanguages(const Package& p);

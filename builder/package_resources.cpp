@@ -280,7 +280,13 @@ std::vector<uint8_t> VersionBytes(const VersionBlock& v) {
 }
 
 // The lists' blocks hold nothing of a language: no named entry shares a block with a list.
-static_assert(IDS_UNATTENDED / 16 < IDS_FIRST_SUBFOLDER / 16 && IDS_LAUNCH / 16 < IDS_FIRST_SUBFOLDER / 16,
+// The registered entry's version is at most "65535.65535.65535.65535", its size at most a
+// DWORD's ten digits (the payload's limit in KiB is far below).
+static_assert(SETUP_VERSION_CAPACITY - 1 >= 4 * 5 + 3 && SETUP_SIZE_CAPACITY - 1 >= 10 &&
+                  uint64_t(SETUP_MAX_PAYLOAD_MIB) * 1024 <= 0xFFFFFFFFu,
+              "the registered entry's version and size fit their buffers");
+static_assert(IDS_UNATTENDED / 16 < IDS_FIRST_SUBFOLDER / 16 && IDS_LAUNCH / 16 < IDS_FIRST_SUBFOLDER / 16 &&
+                  IDS_REGISTER_USER_FALLBACK / 16 < IDS_FIRST_SUBFOLDER / 16,
               "the manifest's named entries and its lists lie in blocks of their own");
 
 namespace {
@@ -305,6 +311,13 @@ std::vector<ResourceItem> PackageResources(const Package& p) {
         if (p.unattended) named.push_back({IDS_UNATTENDED, "1"});
         if (p.msiExitCodes) named.push_back({IDS_EXIT_CODES, "msi"});
         if (p.launch != "installer") named.push_back({IDS_LAUNCH, p.launch});
+        if (p.registers) {
+            named.push_back({IDS_REGISTER_PRODUCT_CODE, p.productCode});
+            if (!p.publisher.empty()) named.push_back({IDS_REGISTER_PUBLISHER, p.publisher});
+            named.push_back({IDS_REGISTER_VERSION, p.version});
+            named.push_back({IDS_REGISTER_SIZE_KIB, std::to_string(PayloadKib(p))});
+            if (p.executionLevel != "requireAdministrator") named.push_back({IDS_REGISTER_USER_FALLBACK, "1"});
+        }
         for (ResourceItem& item : StringTableBlocks(named, language.id)) items.push_back(std::move(item));
         items.push_back(Item(SETUP_DIALOG_TYPE, IDD_WELCOME, DialogBytes(WelcomeDialog(language, texts.intro)), language.id));
     }

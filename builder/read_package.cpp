@@ -17,6 +17,7 @@
 #include "file_list.h"
 #include "languages.h"
 #include "package_format.h"
+#include "sha256.h"
 #include "text_files.h"
 #include "warnings.h"
 #include "windows_names.h"
@@ -200,6 +201,53 @@ void CheckDeployment(Reader& r, Description& d) {
         if (value == "installer" || value == "no" || value == "user") r.package->launch = value;
         else Error(r, key, "Launch " + Quote(key.value) + " must be installer, no or user");
     }
+}
+
+// The Apps & Features entry. Publisher and ProductCode mean nothing without Register = yes, and
+// a packager who gives them expects an entry: refused rather than ignored. A product code is a
+// registry key's name below the Uninstall key: printable ASCII without the backslash, which
+// would make it a path of keys, and without spaces at its ends, which the entry would keep
+// unseen.
+void CheckRegister(Reader& r, Description& d) {
+    auto& pkg = d.keys["package"];
+    if (pkg.count("register")) {
+        const KeyLine& key = pkg["register"];
+        const std::string value = Lower(key.value);
+        if (value == "yes" || value == "no") r.package->registers = value == "yes";
+        else Error(r, key, "Register " + Quote(key.value) + " must be yes or no");
+    }
+    const std::pair<const char*, const char*> entryKeys[] = {{"publisher", "Publisher"}, {"productcode", "ProductCode"}};
+    for (const auto& [lower, name] : entryKeys) {
+        if (!pkg.count(lower) || r.package->registers) continue;
+        Error(r, pkg[lower], std::string(name) + " means nothing without Register = yes: only a registered install has an Apps & Features "
+                          "entry; set Register = yes or remove the key");
+    }
+    if (!r.package->registers) return;
+    if (pkg.count("publisher") && !pkg["publisher"].value.empty()) {
+        r.package->publisher = pkg["publisher"].value;
+        CheckText(r, pkg["publisher"], "Publisher", r.package->publisher, SETUP_PUBLISHER_CAPACITY - 1);
+    }
+    if (!pkg.count("productcode")) {
+        r.package->productCode = DefaultProductCode(r.package->productName);
+        return;
+    }
+    const KeyLine& key = pkg["productcode"];
+    const std::string& code = key.value;
+    const size_t most = SETUP_PRODUCT_CODE_CAPACITY - 1;
+    const bool printable = std::all_of(code.begin(), code.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+    if (code.empty())
+        Error(r, key, "ProductCode is empty; give a key name such as {8A1F...}, or leave the key out for the one "
+                      "derived from the product name");
+    else if (!printable || code.find('\\') != std::string::npos)
+        Error(r, key, "ProductCode " + Quote(code) + " must be printable ASCII characters without a backslash: it "
+                      "names a registry key below ...\\CurrentVersion\\Uninstall");
+    else if (code.front() == ' ' || code.back() == ' ')
+        Error(r, key, "ProductCode " + Quote(code) + " begins or ends with a space; remove it");
+    else if (code.size() > most)
+        Error(r, key, "ProductCode is " + std::to_string(code.size()) + " characters long; the installer holds " +
+                          std::to_string(most));
+    else
+        r.package->productCode = code;
 }
 
 // The product name (it names the install folder too), the main program and the welcome
@@ -452,6 +500,17 @@ std::vector<LanguageTexts> PackageLanguages(const Package& p) {
 
 TextForm PackageTextForm(const Package& p) { return {p.unicode, p.codePage}; }
 
+std::string DefaultProductCode(const std::string& productName) {
+    Sha256 sha;
+    sha.Add(reinterpret_cast<const uint8_t*>(productName.data()), productName.size());
+    std::string hex = sha.Hex().substr(0, 32);
+    for (char& c : hex) c = (char)std::toupper((unsigned char)c);
+    return "{" + hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
+           hex.substr(20) + "}";
+}
+
+uint64_t PayloadKib(const Package& p) { return (p.payloadBytes + 1023) / 1024; }
+
 void ReadPackage(const std::string& path, const std::string& greetingFormat, Package* package,
                  std::vector<Diagnostic>* diagnostics, const std::vector<Override>& overrides,
                  const std::vector<std::string>& written) {
@@ -497,6 +556,7 @@ void ReadPackage(const std::string& path, const KitTexts& kit, Package* package,
     std::string mainProgram;
     KeyLine mainLine;
     CheckNames(r, d, kit, &mainProgram, &mainLine);
+    CheckRegister(r, d);
     CheckVersion(r, d);
     auto& pkg = d.keys["package"];
     CheckNotice(r, d, base);

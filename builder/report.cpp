@@ -104,14 +104,22 @@ void Report(const Options& o, const Package& p, bool built, long long size, cons
     // Known once the description was read.
     const bool read = !p.descriptionPath.empty();
     if (o.json) {
+        // The Apps & Features entry the installer writes, or null for a package without one.
+        const std::string registered =
+            p.registers ? "{\"product_code\": " + Json(p.productCode) + ", \"publisher\": " + JsonOrNull(p.publisher) +
+                              ", \"display_version\": " + Json(p.version) +
+                              ", \"estimated_size_kib\": " + std::to_string(PayloadKib(p)) + "}"
+                        : "null";
         std::string codes;
         for (const LanguageTexts& language : languages) codes += (codes.empty() ? "" : ", ") + Json(language.language);
         std::printf("{\"product\": %s, \"files\": %zu, \"payload_bytes\": %llu, \"kit\": %s, \"languages\": %s, "
                     "\"exit_codes\": %s, \"launch\": %s, "
-                    "\"output\": %s, \"size\": %s, \"sha256\": %s, \"warnings\": %s, \"errors\": %s}\n",
+                    "\"register\": %s, \"output\": %s, \"size\": %s, \"sha256\": %s, \"warnings\": %s, "
+                    "\"errors\": %s}\n",
                     JsonOrNull(p.productName).c_str(), p.files.size(), (unsigned long long)p.payloadBytes,
                     read ? (p.unicode ? "\"unicode\"" : "\"ansi\"") : "null", read ? ("[" + codes + "]").c_str() : "null",
                     read ? (p.msiExitCodes ? "\"msi\"" : "\"default\"") : "null", read ? Json(p.launch).c_str() : "null",
+                    registered.c_str(),
                     built ? Json(o.output).c_str() : "null", built ? std::to_string(size).c_str() : "null",
                     built ? Json(digest).c_str() : "null", JsonList(printedWarnings).c_str(),
                     JsonList(printedErrors).c_str());
@@ -125,10 +133,11 @@ void Report(const Options& o, const Package& p, bool built, long long size, cons
         if (p.msiExitCodes) deployment += ", exit codes msi (0, 1602, 1603, 1618)";
         if (p.launch == "no") deployment += ", no launch";
         if (p.launch == "user") deployment += ", launch as the desktop's user";
-        std::printf("%s: %zu files, %llu payload bytes, %s%s, the %s kit, languages %s: the package is valid\n",
+        const std::string registered = p.registers ? ", registered in Apps & Features as " + p.productCode : "";
+        std::printf("%s: %zu files, %llu payload bytes, %s%s, the %s kit, languages %s%s: the package is valid\n",
                     p.productName.c_str(), p.files.size(), (unsigned long long)p.payloadBytes,
                     p.unattended ? "unattended installs (/S, /P, /D=, /LOG=)" : "interactive only", deployment.c_str(),
-                    p.unicode ? "Unicode" : "ANSI", codes.c_str());
+                    p.unicode ? "Unicode" : "ANSI", codes.c_str(), registered.c_str());
     } else {
         std::printf("%s: %zu files, %llu payload bytes, %s %lld bytes, sha256 %s\n", p.productName.c_str(),
                     p.files.size(), (unsigned long long)p.payloadBytes, o.output.c_str(), size, digest.c_str());

@@ -53,7 +53,7 @@ function(add_stub_kit kit output)
     add_floor(rules SOURCES rules/text.cpp rules/rules.cpp rules/checksum.cpp rules/unattended.cpp)
     add_floor(state SOURCES state/setup_state.cpp state/memory.cpp BELOW setup${kit}_rules)
     add_floor(engine SOURCES engine/system_dlls.cpp engine/manifest.cpp engine/install_folder.cpp engine/payload.cpp
-        engine/verify.cpp engine/extract.cpp engine/shell_launch.cpp
+        engine/verify.cpp engine/extract.cpp engine/shell_launch.cpp engine/register.cpp
         BELOW setup${kit}_state)
     target_sources(setup${kit}_engine PRIVATE engine/install_files.cpp engine/command_line.cpp)
     add_floor(dialogs SOURCES dialogs/welcome.cpp dialogs/replace.cpp dialogs/folder.cpp dialogs/browser.cpp

@@ -3,6 +3,7 @@
 
 #include "ids.h"
 #include "manifest.h"
+#include "register.h"
 #include "rules.h"
 #include "setup_state.h"
 #include "text.h"
@@ -13,8 +14,13 @@ static const SetupChar kFallbackProgramFiles[] = SETUP_T("c:\\Program Files");
 bool FindPreviousInstall() {
     SetupChar* dir = SetupState.InstallDir;
     LONG size = sizeof SetupState.InstallDir;
-    if (RegQueryValue(HKEY_LOCAL_MACHINE, SetupState.AppPathsKey, dir, &size) != ERROR_SUCCESS)
-        return false;
+    if (RegQueryValue(HKEY_LOCAL_MACHINE, SetupState.AppPathsKey, dir, &size) != ERROR_SUCCESS) {
+        // A package that may have registered for the user alone looks where it would have
+        // written; every other package reads the machine's entry only, as it always did.
+        size = sizeof SetupState.InstallDir;
+        if (!RegistersPerUser() || RegQueryValue(HKEY_CURRENT_USER, SetupState.AppPathsKey, dir, &size) != ERROR_SUCCESS)
+            return false;
+    }
     // The value may lack its terminator; a path that fills the whole buffer cannot be held.
     if (!TerminateReadText(dir, CountOf(SetupState.InstallDir), (unsigned)size / sizeof(SetupChar))) return false;
     CutAfterLastSeparator(dir);

@@ -31,6 +31,7 @@
 #define IDS_FILE_MISSING 211
 #define IDS_CANNOT_LAUNCH 212
 #define IDS_UNCLOSED_QUOTE 213
+#define IDS_CANNOT_REGISTER 214
 
 // Every dialog: no system menu (so no close button), no default push button. In the Windows
 // names: the resource scripts take their values from windows.h, the builder, which writes the

@@ -160,6 +160,15 @@ unsigned ManifestChecksum(ManifestEntryReader read, void* context, unsigned* fil
         const unsigned char tag[2] = {(unsigned char)id, (unsigned char)(id >> 8)};
         crc = AddManifestEntry(Crc32c(crc, tag, sizeof tag), units, count);
     }
+    // Only a package that registers itself has these entries; one that does not keeps the
+    // checksum it had before they existed.
+    unsigned count = 0;
+    read(context, IDS_REGISTER_PRODUCT_CODE, &count);
+    for (unsigned id = IDS_REGISTER_PRODUCT_CODE; count != 0 && id <= IDS_REGISTER_USER_FALLBACK; ++id) {
+        unsigned length = 0;
+        const void* units = read(context, id, &length);
+        crc = AddManifestEntry(crc, units, length);
+    }
     AddManifestList(&crc, read, context, IDS_FIRST_SUBFOLDER);
     *fileCount = AddManifestList(&crc, read, context, IDS_FIRST_FILE);
     return crc;

@@ -9,6 +9,8 @@
  *   - the manifest in the string table: IDS_PRODUCT_NAME, IDS_MAIN_EXE, IDS_NOTICE,
  *     IDS_UNATTENDED (present only when the package accepts the unattended switches),
  *     IDS_EXIT_CODES and IDS_LAUNCH (present only when the package names them), the
+ *     entries of a package that registers itself (IDS_REGISTER_PRODUCT_CODE to
+ *     IDS_REGISTER_USER_FALLBACK, present only when the package says Register = yes), the
  *     subfolders from IDS_FIRST_SUBFOLDER on and the files from IDS_FIRST_FILE on; a list ends
  *     at its first absent entry, so the ids of a list run without a gap and the id after its
  *     last entry must stay absent;
@@ -36,6 +38,15 @@
    started at the end; absent, the installer starts it itself). */
 #define IDS_EXIT_CODES 504
 #define IDS_LAUNCH 505
+/* Register = yes: the Apps & Features entry's key name under ...\CurrentVersion\Uninstall,
+   its Publisher (may be empty, then absent), DisplayVersion, EstimatedSize in KiB as decimal
+   digits, and "1" when the package may run unelevated (asInvoker, highestAvailable), so that
+   an HKEY_LOCAL_MACHINE that denies access sends the entries to HKEY_CURRENT_USER. */
+#define IDS_REGISTER_PRODUCT_CODE 506
+#define IDS_REGISTER_PUBLISHER 507
+#define IDS_REGISTER_VERSION 508
+#define IDS_REGISTER_SIZE_KIB 509
+#define IDS_REGISTER_USER_FALLBACK 510
 #define IDS_FIRST_SUBFOLDER 9000
 #define IDS_FIRST_FILE 10000
 /* The largest total payload a 32-bit image can carry and still be loaded. Measured under
@@ -55,6 +66,13 @@
 #define SETUP_MESSAGE_CAPACITY 256  /* MessageBuffer, and the extraction's work buffer */
 #define SETUP_CAPTION_CAPACITY 128  /* Caption, and the last two messages of a run */
 #define SETUP_APP_PATHS_CAPACITY 256
+/* The registered entry's texts. A product code is a key name below the Uninstall key, whose
+   path then stays within 128 characters; a version is at most 4 numbers of 5 digits; a size
+   at most 10 digits (a DWORD). */
+#define SETUP_PRODUCT_CODE_CAPACITY 64
+#define SETUP_PUBLISHER_CAPACITY SETUP_NAME_CAPACITY
+#define SETUP_VERSION_CAPACITY 24
+#define SETUP_SIZE_CAPACITY 11
 /* An unattended run's log: /LOG='s file within the ANSI file functions' MAX_PATH, and one
    line, the longest message (a folder-sized text) with its CRLF. */
 #define SETUP_LOG_PATH_CAPACITY 260
@@ -116,6 +134,8 @@ static_assert(IDS_NOTICE < IDS_UNATTENDED && IDS_UNATTENDED < IDS_EXIT_CODES && 
                   IDS_LAUNCH < IDS_FIRST_SUBFOLDER &&
                   IDS_FIRST_SUBFOLDER < IDS_FIRST_FILE,
               "the manifest entries do not overlap the lists");
+static_assert(IDS_UNATTENDED < IDS_REGISTER_PRODUCT_CODE && IDS_REGISTER_USER_FALLBACK < IDS_FIRST_SUBFOLDER,
+              "the registered entry's texts do not overlap the other entries or the lists");
 static_assert(SETUP_ENTRY_CAPACITY <= SETUP_MESSAGE_CAPACITY,
               "an entry's payload name is mapped in the payload lookup's work buffer");
 #endif

@@ -5,6 +5,7 @@
 #include "install_files.h"
 #include "install_folder.h"
 #include "manifest.h"
+#include "register.h"
 #include "rules.h"
 #include "setup_state.h"
 #include "shell_launch.h"
@@ -108,6 +109,9 @@ static int RunSetup() {
     CreateInstallFolders(!asks && g_options.folderGiven);
     if (g_options.mode == kSetupSilent) InstallFiles(0);
     else if (ShowDialog(IDD_PROGRESS, ProgressDlgProc) == -1) FailSetup(SETUP_T("Error: DialogBox() failed"), 0);
+    // Only once every file is written and verified: an entry for a half-written install would
+    // have the next installer and Apps & Features take it for a whole one.
+    RegisterInstallation();
     // An unattended run starts nothing and has nobody to pause for.
     if (!asks) return 0;
     SetCursor(previousCursor);

@@ -19,6 +19,7 @@ inline constexpr char kCannotWrite[] = "Ошибка: Нельзя записа�
 inline constexpr char kFileMissing[] = "Ошибка: Нет '%s'\nВозможно поврежден Setup.exe.";
 inline constexpr char kCannotLaunch[] = "Внимание: Нельзя запустить '%s'\nПожалуйста произведите запуск вручную!";
 inline constexpr char kUnclosedQuote[] = "Ошибка: В командной строке не закрыта кавычка";
+inline constexpr char kCannotRegister[] = "Ошибка: Нельзя записать сведения об установке в реестр Windows";
 
 struct StubMessage {
     unsigned id;
@@ -38,6 +39,7 @@ inline constexpr StubMessage kStubMessages[] = {
     {IDS_FILE_MISSING, kFileMissing},
     {IDS_CANNOT_LAUNCH, kCannotLaunch},
     {IDS_UNCLOSED_QUOTE, kUnclosedQuote},
+    {IDS_CANNOT_REGISTER, kCannotRegister},
 };
 
 // The string table of resources/setup-en.rc: the same messages in English, which a package
@@ -55,6 +57,7 @@ inline constexpr char kCannotWrite[] = "Error: Cannot write to '%s%s'\nWindows m
 inline constexpr char kFileMissing[] = "Error: '%s' is missing\nSetup.exe may be damaged.";
 inline constexpr char kCannotLaunch[] = "Warning: '%s' cannot be started\nPlease start it yourself!";
 inline constexpr char kUnclosedQuote[] = "Error: A quotation mark on the command line is not closed";
+inline constexpr char kCannotRegister[] = "Error: The installation cannot be recorded in the Windows registry";
 
 inline constexpr StubMessage kStubMessages[] = {
     {IDS_SETUP, kSetup},
@@ -69,6 +72,7 @@ inline constexpr StubMessage kStubMessages[] = {
     {IDS_FILE_MISSING, kFileMissing},
     {IDS_CANNOT_LAUNCH, kCannotLaunch},
     {IDS_UNCLOSED_QUOTE, kUnclosedQuote},
+    {IDS_CANNOT_REGISTER, kCannotRegister},
 };
 }  // namespace english
 

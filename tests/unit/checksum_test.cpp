@@ -187,6 +187,36 @@ TEST(ManifestChecksum, CoversEveryEntryTheInstallerReadsAndNothingElse) {
     EXPECT_EQ(files, 2u);
 }
 
+// A registered package's entries count once its product code is there; without it they are
+// never read, and a package without them keeps the checksum it always had.
+TEST(ManifestChecksum, CoversTheRegisteredEntryOnlyWhereItsProductCodeIs) {
+    const Table plain = {{IDS_PRODUCT_NAME, u"P"}, {IDS_MAIN_EXE, u"P.exe"}, {IDS_FIRST_FILE, u"P.exe"}};
+    Table registered = plain;
+    registered[IDS_REGISTER_PRODUCT_CODE] = u"{C}";
+    registered[IDS_REGISTER_PUBLISHER] = u"Acme";
+    registered[IDS_REGISTER_VERSION] = u"1.0";
+    registered[IDS_REGISTER_SIZE_KIB] = u"12";
+    unsigned files = 0;
+    const unsigned plainCrc = ChecksumOf(plain, &files), crc = ChecksumOf(registered, &files);
+    EXPECT_NE(crc, plainCrc);
+    const struct {
+        unsigned id;
+        std::u16string text;  // empty: the entry removed
+    } changes[] = {
+        {IDS_REGISTER_PRODUCT_CODE, u"{D}"}, {IDS_REGISTER_PUBLISHER, u"Acmf"}, {IDS_REGISTER_PUBLISHER, u""},
+        {IDS_REGISTER_VERSION, u"1.1"},      {IDS_REGISTER_SIZE_KIB, u"13"},    {IDS_REGISTER_USER_FALLBACK, u"1"},
+    };
+    for (const auto& c : changes) {
+        Table changed = registered;
+        if (c.text.empty()) changed.erase(c.id);
+        else changed[c.id] = c.text;
+        EXPECT_NE(ChecksumOf(changed, &files), crc) << c.id;
+    }
+    Table withoutCode = registered;
+    withoutCode.erase(IDS_REGISTER_PRODUCT_CODE);
+    EXPECT_EQ(ChecksumOf(withoutCode, &files), plainCrc);
+}
+
 const void* ReadEndless(void*, unsigned, unsigned* count) {
     static const char16_t kName[] = u"x";
     *count = 1;

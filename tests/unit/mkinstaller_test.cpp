@@ -284,6 +284,41 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
         {"exit codes and launch left empty", package + "ExitCodes =\nLaunch =\n[Files]\nMain.exe\n", {},
          "{ini}:4: error: ExitCodes \"\" must be msi\n"
          "{ini}:5: error: Launch \"\" must be installer, no or user\n"},
+        // The Apps & Features entry's keys: a key name the registry takes whole, a publisher
+        // the installer holds, and neither without Register = yes.
+        {"register neither yes nor no", package + "Register = true\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: Register \"true\" must be yes or no\n"},
+        {"publisher and product code without register",
+         package + "Register = no\nPublisher = Acme\nProductCode = {X}\n[Files]\nMain.exe\n", {},
+         "{ini}:5: error: Publisher means nothing without Register = yes: only a registered install has an Apps & "
+         "Features entry; set Register = yes or remove the key\n"
+         "{ini}:6: error: ProductCode means nothing without Register = yes: only a registered install has an Apps & "
+         "Features entry; set Register = yes or remove the key\n"},
+        {"product code empty", package + "Register = yes\nProductCode =\n[Files]\nMain.exe\n", {},
+         "{ini}:5: error: ProductCode is empty; give a key name such as {8A1F...}, or leave the key out for the one "
+         "derived from the product name\n"},
+        {"product code with a backslash", package + "Register = yes\nProductCode = Acme\\P\n[Files]\nMain.exe\n", {},
+         "{ini}:5: error: ProductCode \"Acme\\P\" must be printable ASCII characters without a backslash: it names a "
+         "registry key below ...\\CurrentVersion\\Uninstall\n"},
+        {"product code outside ASCII", package + "Register = yes\nProductCode = {Код}\n[Files]\nMain.exe\n", {},
+         "{ini}:5: error: ProductCode \"{Код}\" must be printable ASCII characters without a backslash: it names a "
+         "registry key below ...\\CurrentVersion\\Uninstall\n"},
+        {"product code with a tab", package + "Register = yes\nProductCode = \"a\tb\"\n[Files]\nMain.exe\n", {},
+         "{ini}:5: error: ProductCode \"a\tb\" must be printable ASCII characters without a backslash: it names a "
+         "registry key below ...\\CurrentVersion\\Uninstall\n"},
+        {"product code with a space at its end", package + "Register = yes\nProductCode = \"{X} \"\n[Files]\nMain.exe\n",
+         {}, "{ini}:5: error: ProductCode \"{X} \" begins or ends with a space; remove it\n"},
+        {"product code too long",
+         package + "Register = yes\nProductCode = " + std::string(SETUP_PRODUCT_CODE_CAPACITY, 'C') + "\n[Files]\nMain.exe\n",
+         {},
+         "{ini}:5: error: ProductCode is " + std::to_string(SETUP_PRODUCT_CODE_CAPACITY) +
+             " characters long; the installer holds " + std::to_string(SETUP_PRODUCT_CODE_CAPACITY - 1) + "\n"},
+        {"publisher too long",
+         package + "Register = yes\nPublisher = " + std::string(SETUP_PUBLISHER_CAPACITY, 'p') + "\n[Files]\nMain.exe\n",
+         {}, "{ini}:5: error: Publisher is " + std::to_string(SETUP_PUBLISHER_CAPACITY) + " characters long in code page 1251; at most " +
+                 std::to_string(SETUP_PUBLISHER_CAPACITY - 1) + " fit\n"},
+        {"publisher outside the code page", package + "Register = yes\nPublisher = ☃\n[Files]\nMain.exe\n", {},
+         "{ini}:5: error: Publisher \"☃\" " + snowman + "\n"},
         {"unknown key and section", "[Package]\nProductName = P\nMainProgram = Main.exe\nColour = red\n[Extras]\n[Files]\nMain.exe\n", {},
          "{ini}:4: error: unknown key \"Colour\" in [package]\n{ini}:5: error: unknown section [Extras]\n"},
     };
@@ -436,6 +471,63 @@ TEST(Mkinstaller, UnattendedInstallsOnlyWhenThePackageSaysYes) {
         PeImage image;
         ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
         EXPECT_EQ(StringResource(image, IDS_UNATTENDED).empty(), !c.entry);
+    }
+}
+
+// The Apps & Features entry's texts lie in the manifest only for a package that says Register
+// = yes; one that does not, or says no, is the same installer byte for byte.
+TEST(Mkinstaller, RegisterWritesItsManifestEntriesOnlyWhenThePackageSaysYes) {
+    // The default product code as sha256sum gives it, apart from the builder's own hashing.
+    Workspace hash;
+    ASSERT_EQ(std::system(("printf %s P | sha256sum >'" + hash.dir + "/sum'").c_str()), 0);
+    std::string hex = ReadFile(hash.dir + "/sum").substr(0, 32);
+    for (char& c : hex) c = (char)std::toupper((unsigned char)c);
+    const std::string derived = "{" + hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
+                                hex.substr(16, 4) + "-" + hex.substr(20) + "}";
+    const std::string kib = std::to_string((kProgram.size() + 1023) / 1024);
+    const std::string longest(SETUP_PRODUCT_CODE_CAPACITY - 1, 'K');
+    const struct {
+        const char* what;
+        std::string lines;
+        std::string registered;  // the summary's words about it
+        // The entries IDS_REGISTER_PRODUCT_CODE to IDS_REGISTER_USER_FALLBACK; "" is absent.
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"no key", "", "", {"", "", "", "", ""}},
+        {"no", "Register = no\n", "", {"", "", "", "", ""}},
+        {"every key given", "Register = yes\nPublisher = Acme\nProductCode = {ABC-1}\n[Version]\nVersion = 2.5.1\n",
+         ", registered in Apps & Features as {ABC-1}", {"{ABC-1}", "Acme", "2.5.1", kib, ""}},
+        {"the derived code, unelevated", "register = Yes\nExecutionLevel = asInvoker\n",
+         ", registered in Apps & Features as " + derived, {derived, "", "6.0", kib, "1"}},
+        {"the longest code, highestAvailable, the Unicode kit",
+         "Register = yes\nUnicode = yes\nExecutionLevel = highestAvailable\nPublisher = Пётр & Co\nProductCode = " +
+             longest + "\n",
+         ", registered in Apps & Features as " + longest, {longest, "Пётр & Co", "6.0", kib, "1"}},
+    };
+    std::string unregistered;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace w;
+        const size_t version = c.lines.find("[Version]");
+        const std::string keys = c.lines.substr(0, version), after = version == std::string::npos ? "" : c.lines.substr(version);
+        w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n" + keys + after + "[Files]\nMain.exe\n");
+        w.Write("Main.exe", kProgram);
+        const std::string ini = "'" + w.dir + "/package.ini'";
+        Result check = w.Run(ini + " --check");
+        ASSERT_EQ(check.exitCode, 0) << check.err;
+        EXPECT_NE(check.out.find(c.registered + ": the package is valid\n"), std::string::npos) << check.out;
+        EXPECT_EQ(c.registered.empty(), check.out.find("registered") == std::string::npos) << check.out;
+        Result built = w.Run(ini + " -o '" + w.dir + "/Setup.exe'");
+        ASSERT_EQ(built.exitCode, 0) << built.err;
+        PeImage image;
+        ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
+        for (unsigned i = 0; i < c.entries.size(); ++i)
+            EXPECT_EQ(Utf8(StringResource(image, uint16_t(IDS_REGISTER_PRODUCT_CODE + i))), c.entries[i]) << i;
+        if (c.entries[0].empty()) {
+            const std::string bytes = ReadFile(w.dir + "/Setup.exe");
+            if (unregistered.empty()) unregistered = bytes;
+            else EXPECT_TRUE(bytes == unregistered) << "Register = no wrote another installer than no key";
+        }
     }
 }
 
@@ -897,7 +989,7 @@ TEST(Mkinstaller, CommandLineProblemsSayWhatIsWrongAndWhatToDo) {
          "mkinstaller: error: -o {dir}/out is a folder; name the installer's file, such as {dir}/out/Setup.exe\n"},
         {"--set of an unknown key", "'{ini}' --check --set Package.Colour=red", 2,
          "mkinstaller: error: --set Package.Colour: [Package] has no key \"Colour\"; its keys are ProductName, "
-         "MainProgram, Notice, Intro, Source, CodePage, ExecutionLevel, VisualStyles, Unattended, Unicode, Languages, ExitCodes, Launch\n"},
+         "MainProgram, Notice, Intro, Source, CodePage, ExecutionLevel, VisualStyles, Unattended, Unicode, Languages, ExitCodes, Launch, Register, Publisher, ProductCode\n"},
         {"--set of an unknown section", "'{ini}' --check --set Files.Main=x", 2,
          "mkinstaller: error: --set Files.Main: there is no section [Files] to set; the sections with keys are "
          "[Package], [Version], [Texts.ru], [Texts.en]\n"},
@@ -2171,3 +2263,29 @@ TEST(Mkinstaller, SignsWithAKeyOnASoftHsmToken) {
 }
 
 }  // namespace
+
+// --json names the entry a registered package's installer writes, and null for any other.
+TEST(Mkinstaller, JsonNamesTheRegisteredEntry) {
+    for (const bool registers : {false, true}) {
+        SCOPED_TRACE(registers);
+        Workspace w;
+        w.Write("package.ini", std::string("[Package]\nProductName = P\nMainProgram = Main.exe\n") +
+                                   (registers ? "Register = yes\nPublisher = \"A \"\"q\"\"\"\nProductCode = {J}\n" : "") +
+                                   "[Files]\nMain.exe\n");
+        w.Write("Main.exe", kProgram);
+        Result r = w.Run("'" + w.dir + "/package.ini' --check --json");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        Json summary;
+        ASSERT_TRUE(JsonReader(r.out).Read(&summary)) << r.out;
+        Json& entry = summary.fields["register"];
+        if (!registers) {
+            EXPECT_EQ(entry.kind, Json::Null) << r.out;
+            continue;
+        }
+        ASSERT_EQ(entry.kind, Json::Object) << r.out;
+        EXPECT_EQ(entry.fields["product_code"].text, "{J}");
+        EXPECT_EQ(entry.fields["publisher"].text, "A \"q\"");
+        EXPECT_EQ(entry.fields["display_version"].text, "6.0");
+        EXPECT_EQ(entry.fields["estimated_size_kib"].number, (long long)((kProgram.size() + 1023) / 1024));
+    }
+}

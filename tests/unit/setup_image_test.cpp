@@ -105,7 +105,10 @@ TEST_F(SetupImage, ImportsExactlyTheSystemServicesItUsesAndNoRuntimeOrHeap) {
           "SendDlgItemMessageA", "MessageBoxA", "LoadCursorA", "SetCursor",
           // Launch = user: the desktop must have a shell before it is asked to start the program.
           "GetShellWindow"}},
-        {"ADVAPI32.DLL", {"RegQueryValueA", "RegCreateKeyA", "RegQueryValueExA", "RegCloseKey"}},
+        {"ADVAPI32.DLL",
+         {"RegQueryValueA", "RegCreateKeyA", "RegQueryValueExA", "RegCloseKey",
+          // The entries of a package that registers itself.
+          "RegCreateKeyExA", "RegSetValueExA"}},
     };
     std::map<std::string, std::set<std::string>> imported;
     for (const auto& [dll, functions] : image.imports) imported[dll].insert(functions.begin(), functions.end());
@@ -133,8 +136,10 @@ TEST_F(SetupImage, StringTableHoldsTheMessagesAndTheManifest) {
     };
     for (const auto& [id, text] : strings) EXPECT_EQ(Utf8(StringResource(image, id)), text) << id;
     // The sample does not opt in to unattended installs: its command line stays unread.
-    for (int absent : {IDS_SETUP + 1, IDS_SETUP_CANCELLED + 1, IDS_UNCLOSED_QUOTE + 1, IDS_UNATTENDED, IDS_FIRST_SUBFOLDER,
-                       IDS_FIRST_FILE + 5})
+    // Nor does it register itself: no entry of the Apps & Features record.
+    for (int absent : {IDS_SETUP + 1, IDS_SETUP_CANCELLED + 1, IDS_CANNOT_REGISTER + 1, IDS_UNATTENDED,
+                       IDS_REGISTER_PRODUCT_CODE, IDS_REGISTER_PUBLISHER, IDS_REGISTER_VERSION, IDS_REGISTER_SIZE_KIB,
+                       IDS_REGISTER_USER_FALLBACK, IDS_FIRST_SUBFOLDER, IDS_FIRST_FILE + 5})
         EXPECT_EQ(StringResource(image, uint16_t(absent)), u"") << absent;
 
     std::vector<uint8_t> notice = ReadFileBytes(SAMPLE_DIR "/notice.txt");

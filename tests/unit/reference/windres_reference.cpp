@@ -71,6 +71,13 @@ std::string ResourceScript(const Package& p, const std::string& tmpl) {
         if (p.unattended) named.push_back({IDS_UNATTENDED, "1"});
         if (p.msiExitCodes) named.push_back({IDS_EXIT_CODES, "msi"});
         if (p.launch != "installer") named.push_back({IDS_LAUNCH, p.launch});
+        if (p.registers) {
+            named.push_back({IDS_REGISTER_PRODUCT_CODE, p.productCode});
+            if (!p.publisher.empty()) named.push_back({IDS_REGISTER_PUBLISHER, p.publisher});
+            named.push_back({IDS_REGISTER_VERSION, p.version});
+            named.push_back({IDS_REGISTER_SIZE_KIB, std::to_string((p.payloadBytes + 1023) / 1024)});
+            if (p.executionLevel != "requireAdministrator") named.push_back({IDS_REGISTER_USER_FALLBACK, "1"});
+        }
         std::string script = part;
         Replace(&script, "@LANGUAGE@", LanguageStatement(language.id));
         Replace(&script, "@NAMED_STRINGS@", StringTable(named));

@@ -1,0 +1,182 @@
+// Register = yes: the Apps & Features and App Paths entries an install writes, found again by the next installer, and none from a package that does not ask.
+#include <algorithm>
+#include <map>
+
+#include "installer_test.h"
+
+namespace {
+
+const char kUninstall[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const char kProductCode[] = "{E2E-REGISTERED-PROBE}";
+const std::string kEntry = std::string(kUninstall) + "\\" + kProductCode;
+const std::string kProbeAppPaths = std::string(kAppPaths) + "Probe.exe";
+
+// A registry value as the test compares it: its type and its data, a string in UTF-8 or a
+// DWORD in decimal.
+struct Value {
+    DWORD type;
+    std::string data;
+    bool operator==(const Value& o) const { return type == o.type && data == o.data; }
+};
+using Values = std::map<std::string, Value>;
+
+void PrintTo(const Value& v, std::ostream* out) { *out << "type " << v.type << " \"" << v.data << "\""; }
+
+// Every value of the key, read through the W functions so that both kits' texts come out as
+// written; none when the key is absent.
+std::optional<Values> ReadKey(HKEY root, const std::string& path) {
+    HKEY key = 0;
+    if (RegOpenKeyExW(root, Wide(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+    Values values;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD nameLength = 256, type = 0, size = 0;
+        BYTE data[2048];
+        size = sizeof data;
+        if (RegEnumValueW(key, i, name, &nameLength, 0, &type, data, &size) != ERROR_SUCCESS) break;
+        std::string text;
+        if (type == REG_DWORD && size == 4) text = std::to_string(*reinterpret_cast<DWORD*>(data));
+        else if (type == REG_SZ) {
+            // The size counts the terminator; a value written without one has none to drop.
+            std::wstring wide(reinterpret_cast<wchar_t*>(data), size / 2);
+            if (!wide.empty() && wide.back() == 0) wide.pop_back();
+            text = Utf8(wide);
+        }
+        else text = "(" + std::to_string(size) + " bytes)";
+        values[Utf8(name)] = {type, text};
+    }
+    RegCloseKey(key);
+    return values;
+}
+
+// The names of the key's subkeys.
+std::vector<std::string> Subkeys(HKEY root, const std::string& path) {
+    std::vector<std::string> names;
+    HKEY key = 0;
+    if (RegOpenKeyExW(root, Wide(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+    wchar_t name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD length = 256;
+        if (RegEnumKeyExW(key, i, name, &length, 0, 0, 0, 0) != ERROR_SUCCESS) break;
+        names.push_back(Utf8(name));
+    }
+    RegCloseKey(key);
+    return names;
+}
+
+// What a package may write where Windows and the next installer look: the Uninstall key's
+// entries and the probe's App Paths entry, under both roots.
+struct RegistrySnapshot {
+    std::vector<std::string> machineEntries, userEntries;
+    std::optional<Values> machineAppPath, userAppPath;
+};
+
+RegistrySnapshot Snapshot() {
+    return {Subkeys(HKEY_LOCAL_MACHINE, kUninstall), Subkeys(HKEY_CURRENT_USER, kUninstall),
+            ReadKey(HKEY_LOCAL_MACHINE, kProbeAppPaths), ReadKey(HKEY_CURRENT_USER, kProbeAppPaths)};
+}
+
+// The payload as Apps & Features counts it: the installed files' bytes in KiB, rounded up.
+std::string KibOf(const std::string& folder, const std::vector<std::string>& files) {
+    unsigned long long bytes = 0;
+    for (const std::string& file : files) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (GetFileAttributesExA((folder + "\\" + file).c_str(), GetFileExInfoStandard, &data))
+            bytes += (unsigned long long)data.nFileSizeHigh << 32 | data.nFileSizeLow;
+    }
+    return std::to_string((bytes + 1023) / 1024);
+}
+
+class Register : public ProbeTest {
+protected:
+    void SetUp() override {
+        ProbeTest::SetUp();
+        for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
+            for (const std::string& key : {kEntry, kProbeAppPaths})
+                if (!ReadKey(root, key)) made_.push_back({root, key});
+    }
+
+    void TearDown() override {
+        // The session's registry is every group's: the keys that were not there before go,
+        // whatever this test's installers wrote into them.
+        installer_.Stop();
+        for (const auto& [root, key] : made_) {
+            RegDeleteTreeA(root, key.c_str());
+            RegDeleteKeyA(root, key.c_str());
+        }
+        ProbeTest::TearDown();
+    }
+
+    void InstallSilently(const std::string& package, const std::string& arguments) {
+        Start(package, arguments);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(installer_.WaitExit(), 0) << package << " " << arguments;
+    }
+
+    // Exactly the values an install of the package into folder writes.
+    Values Expected(const std::string& folder, const std::string& version, const std::vector<std::string>& files) {
+        return {{"DisplayName", {REG_SZ, "Reg Probe"}},
+                {"DisplayVersion", {REG_SZ, version}},
+                {"Publisher", {REG_SZ, "Probe Works"}},
+                {"InstallLocation", {REG_SZ, folder + "\\"}},
+                {"DisplayIcon", {REG_SZ, folder + "\\Probe.exe"}},
+                {"EstimatedSize", {REG_DWORD, KibOf(folder, files)}},
+                {"NoModify", {REG_DWORD, "1"}},
+                {"NoRepair", {REG_DWORD, "1"}}};
+    }
+
+    std::vector<std::pair<HKEY, std::string>> made_;
+    const std::vector<std::string> files_ = {"Probe.exe", "data.bin", "Sub\\Data File-1.txt"};
+    const std::vector<std::string> updateFiles_ = {"Probe.exe", "data.bin", "Sub\\Data File-1.txt",
+                                                   "Sub\\Deep\\note.txt"};
+};
+
+TEST_F(Register, AnInstallWritesExactlyTheEntryAndTheAppPathsOfItsFolder) {
+    const std::string target = scratch_ + "\\Registered";
+    InstallSilently("register", "/S /D=" + target);
+    EXPECT_EQ(ReadKey(HKEY_LOCAL_MACHINE, kEntry), Expected(target, "1.2.3", files_));
+    const Values appPath = {{"", {REG_SZ, target + "\\Probe.exe"}}, {"Path", {REG_SZ, target + "\\"}}};
+    EXPECT_EQ(ReadKey(HKEY_LOCAL_MACHINE, kProbeAppPaths), appPath);
+    // An installer that may be denied the machine's keys falls back to the user's only then.
+    EXPECT_EQ(ReadKey(HKEY_CURRENT_USER, kEntry), std::nullopt);
+}
+
+// The next installer finds the install through the App Paths entry the first one wrote: an
+// unattended one installs there, and replaces the entry's values in place, its version too.
+TEST_F(Register, TheNextInstallerFindsTheFolderAndUpdatesTheEntryInPlace) {
+    ASSERT_TRUE(programFiles_.Set(scratch_ + "\\Elsewhere"));
+    const std::string target = scratch_ + "\\Registered";
+    InstallSilently("register", "/S /D=" + target);
+    InstallSilently("register_update", "/S");
+    EXPECT_TRUE(FileExists(target + "\\Sub\\Deep\\note.txt"));
+    EXPECT_FALSE(FolderExists(scratch_ + "\\Elsewhere"));
+    EXPECT_EQ(ReadKey(HKEY_LOCAL_MACHINE, kEntry), Expected(target, "1.3", updateFiles_));
+    const std::vector<std::string> entries = Subkeys(HKEY_LOCAL_MACHINE, kUninstall);
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), kProductCode), 1);
+}
+
+// Interactively, the same lookup shows the replace question.
+TEST_F(Register, TheNextInteractiveInstallerAsksToReplaceTheRegisteredInstall) {
+    const std::string target = scratch_ + "\\Registered";
+    InstallSilently("register", "/S /D=" + target);
+    Start("register_update");
+    ASSERT_FALSE(HasFatalFailure());
+    AcceptWelcome();
+    EXPECT_NE(Await(IsReplaceDialog, "the replace question"), (HWND)0);
+    installer_.Stop();
+}
+
+// A package that does not say Register leaves both roots' Uninstall keys and App Paths entries
+// as they were.
+TEST_F(Register, APackageWithoutRegisterWritesNothingToTheRegistry) {
+    const RegistrySnapshot before = Snapshot();
+    InstallSilently("unattended", "/S /D=" + scratch_ + "\\Quiet");
+    EXPECT_TRUE(FileExists(scratch_ + "\\Quiet\\Probe.exe"));
+    const RegistrySnapshot after = Snapshot();
+    EXPECT_EQ(after.machineEntries, before.machineEntries);
+    EXPECT_EQ(after.userEntries, before.userEntries);
+    EXPECT_EQ(after.machineAppPath, before.machineAppPath);
+    EXPECT_EQ(after.userAppPath, before.userAppPath);
+}
+
+}  // namespace
