@@ -36,7 +36,6 @@ void LoadPackageNames() {
         FailWithMessage(IDS_SETUP_DAMAGED, 0);
     VerifyManifest();
     SetupChar entry[4];
-    SetupState.MsiExitCodes = LoadText(IDS_EXIT_CODES, entry, CountOf(entry)) != 0;
     if (LoadText(IDS_LAUNCH, entry, CountOf(entry)) != 0) SetupState.LaunchKind = entry[0];
 }
 

@@ -4,7 +4,7 @@
 
 #include "rules.h"
 
-// Loads ProductName and MainExeName, and the exit codes and launch entries; a package without
+// Loads ProductName and MainExeName, and the launch entry; a package without
 // the names ends with IDS_SETUP_DAMAGED.
 void LoadPackageNames();
 

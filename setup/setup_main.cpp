@@ -84,6 +84,10 @@ static void SettleFolderUnattended() {
 static int RunSetup() {
     RestrictDllSearch();
     SetupState.Instance = GetModuleHandle(0);
+    // Before anything can fail, so that a command line or a manifest that fails ends with the
+    // package's codes too; it only picks the codes, so it needs no checked manifest.
+    SetupChar exitCodes[4];
+    SetupState.MsiExitCodes = LoadText(IDS_EXIT_CODES, exitCodes, CountOf(exitCodes)) != 0;
     // Before anything can fail, so the log has every message.
     ReadUnattendedOptions(&g_options);
     CopyText(SetupState.AppPathsKey, CountOf(SetupState.AppPathsKey), kAppPathsPrefix);

@@ -59,6 +59,9 @@ TEST_F(Deployment, EachEndingHasItsCodeWithMsiExitCodesAndTheOldOnesWithout) {
         EXPECT_EQ(ReadFileText(log_), InLogEncoding(std::string(kCannotCreateFolder) + "\r\n" + kSetupFailed +
                                                     "\r\nExit code: " + std::to_string(c.failed) + "\r\n"));
         EXPECT_FALSE(FolderExists(scratch_ + "\\relative"));
+        // A command line that fails before the manifest is read ends with the same code.
+        Start(c.package, "/S /LOG=\"C:\\a b.txt /D=" + scratch_ + "\\App");
+        ExpectExit(c.failed);
     }
 }
 
