@@ -49,9 +49,9 @@ static bool WritePayload(HANDLE file, const SetupChar* path, const void* payload
 // installer may run elevated in a folder users can write: a name planted there, even a link
 // to a protected file, is never opened, only passed over.
 static HANDLE CreatePartialFile(const SetupChar* target, SetupChar* partial, unsigned capacity) {
-    const unsigned seed = GetCurrentProcessId();
+    const unsigned run = GetCurrentProcessId();
     for (unsigned attempt = 0; attempt < kPartialTries; ++attempt) {
-        if (!FormatPartialName(partial, capacity, target, seed, attempt)) return INVALID_HANDLE_VALUE;
+        if (!FormatPartialName(partial, capacity, target, run, attempt)) return INVALID_HANDLE_VALUE;
         HANDLE file = CreateNewFile(partial);
         if (file != INVALID_HANDLE_VALUE) return file;
     }

@@ -35,7 +35,7 @@ void LoadPackageNames() {
         !CopyText(SetupState.MainExeName, CountOf(SetupState.MainExeName), SetupState.MessageBuffer))
         FailWithMessage(IDS_SETUP_DAMAGED, 0);
     VerifyManifest();
-    SetupChar entry[4];
+    SetupChar entry[SETUP_OPTION_CAPACITY];
     if (LoadText(IDS_LAUNCH, entry, CountOf(entry)) != 0) SetupState.LaunchKind = entry[0];
 }
 

@@ -8,7 +8,7 @@
 static const SetupChar kUninstallPrefix[] = SETUP_T("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
 
 bool RegistersPerUser() {
-    SetupChar flag[2];
+    SetupChar flag[SETUP_FLAG_CAPACITY];
     return LoadText(IDS_REGISTER_USER_FALLBACK, flag, CountOf(flag)) != 0;
 }
 

@@ -75,6 +75,10 @@
 #define SETUP_SIZE_CAPACITY 11
 /* An unattended run's log: /LOG='s file within the ANSI file functions' MAX_PATH, and one
    line, the longest message (a folder-sized text) with its CRLF. */
+/* The values of IDS_EXIT_CODES and IDS_LAUNCH, and IDS_REGISTER_USER_FALLBACK's "1": the stub
+   reads whether they are there and their first character. */
+#define SETUP_OPTION_CAPACITY 4
+#define SETUP_FLAG_CAPACITY 2
 #define SETUP_LOG_PATH_CAPACITY 260
 #define SETUP_LOG_LINE_CAPACITY (SETUP_FOLDER_CAPACITY + 2)
 

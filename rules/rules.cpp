@@ -18,9 +18,9 @@ bool MapResourceName(const SetupChar* fileName, SetupChar* out, unsigned capacit
     return whole;
 }
 
-bool FormatPartialName(SetupChar* out, unsigned capacity, const SetupChar* target, unsigned seed, unsigned attempt) {
+bool FormatPartialName(SetupChar* out, unsigned capacity, const SetupChar* target, unsigned run, unsigned attempt) {
     static const char kHex[] = "0123456789abcdef";
-    const unsigned value = (seed * kPartialTries + attempt) & 0xFFF;
+    const unsigned value = (run * kPartialTries + attempt) & 0xFFF;
     // A char may be negative: in a braced list of UTF-16 units it is a narrowing, which clang refuses.
     const SetupChar suffix[kPartialSuffixLength + 1] = {'~', SetupChar(kHex[value >> 8]), SetupChar(kHex[(value >> 4) & 15]),
                                                         SetupChar(kHex[value & 15]), 0};

@@ -10,13 +10,13 @@ bool MapResourceName(const SetupChar* fileName, SetupChar* out, unsigned capacit
 
 // A file in the way is replaced through a new file beside it, renamed over the target only
 // once it is whole. That file's name is the target's plus "~" and three hex digits, which
-// vary with seed (the process) and attempt; each attempt makes its file new, so a name that
+// vary with run (the process) and attempt; each attempt makes its file new, so a name that
 // is already there (a user's file, a link, a folder, a file left by an install that was cut
 // off) is never opened and stays as it was. Four characters, as few as a target of 255 needs
 // to stay within MAX_PATH, the ANSI file functions' limit. False when out cannot hold it.
 const unsigned kPartialTries = 16;
 const unsigned kPartialSuffixLength = 4;
-bool FormatPartialName(SetupChar* out, unsigned capacity, const SetupChar* target, unsigned seed, unsigned attempt);
+bool FormatPartialName(SetupChar* out, unsigned capacity, const SetupChar* target, unsigned run, unsigned attempt);
 
 // The folders a path of folders passes through below its root, shortest first: for
 // "C:\A\B\" use gets "C:\A", then "C:\A\B"; for "\\server\share\A\", "\\server\share\A".

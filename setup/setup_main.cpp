@@ -86,7 +86,7 @@ static int RunSetup() {
     SetupState.Instance = GetModuleHandle(0);
     // Before anything can fail, so that a command line or a manifest that fails ends with the
     // package's codes too; it only picks the codes, so it needs no checked manifest.
-    SetupChar exitCodes[4];
+    SetupChar exitCodes[SETUP_OPTION_CAPACITY];
     SetupState.MsiExitCodes = LoadText(IDS_EXIT_CODES, exitCodes, CountOf(exitCodes)) != 0;
     // Before anything can fail, so the log has every message.
     ReadUnattendedOptions(&g_options);

@@ -63,18 +63,18 @@ TEST(MapResourceName, ReportsANameThatDoesNotFit) {
 TEST(FormatPartialName, EveryAttemptOfARunGetsANameOfItsOwnBesideTheTarget) {
     for (const std::string target : {"C:\\App\\Readme.txt", "C:\\Программы\\Прочти.txt"}) {
         const size_t targetLength = Kit(target).size();
-        for (unsigned seed : {0u, 1u, 0x1234u, 0xFFFFFFFFu}) {
+        for (unsigned run : {0u, 1u, 0x1234u, 0xFFFFFFFFu}) {
             std::set<std::string> names;
             for (unsigned attempt = 0; attempt < kPartialTries; ++attempt) {
                 SetupChar out[64];
-                ASSERT_TRUE(FormatPartialName(out, CountOf(out), Kit(target).c_str(), seed, attempt));
+                ASSERT_TRUE(FormatPartialName(out, CountOf(out), Kit(target).c_str(), run, attempt));
                 ASSERT_EQ(KitLength(out), targetLength + kPartialSuffixLength) << Shown(out);
                 const std::string name = Shown(out);
                 EXPECT_EQ(name.rfind(target + "~", 0), 0u) << name;
                 EXPECT_EQ(name.find_first_not_of("0123456789abcdef", name.size() - 3), std::string::npos) << name;
                 names.insert(name);
             }
-            EXPECT_EQ(names.size(), size_t(kPartialTries)) << "seed " << seed;
+            EXPECT_EQ(names.size(), size_t(kPartialTries)) << "run " << run;
         }
     }
     // Runs of other processes start elsewhere.
