@@ -68,6 +68,13 @@ struct Package {
     // (given, or derived from the product name: DefaultProductCode) and an App Paths entry.
     bool registers = false;
     std::string publisher, productCode;  // UTF-8
+    // Uninstall = FILE: the package file the entry's UninstallString names (with backslashes,
+    // as stored); QuietUninstallArguments what QuietUninstallString adds behind it ("" for no
+    // QuietUninstallString).
+    std::string uninstall, quietUninstallArguments;
+    // What --winget writes: the winget package identifier, the licence and the installer's
+    // download address; none changes the installer.
+    std::string packageId, license, installerUrl;
     std::vector<std::string> folders;  // in creation order, with backslashes
     std::vector<PackageFile> files;    // the main program first
     uint64_t payloadBytes = 0;
