@@ -286,7 +286,7 @@ static_assert(SETUP_VERSION_CAPACITY - 1 >= 4 * 5 + 3 && SETUP_SIZE_CAPACITY - 1
                   uint64_t(SETUP_MAX_PAYLOAD_MIB) * 1024 <= 0xFFFFFFFFu,
               "the registered entry's version and size fit their buffers");
 static_assert(IDS_UNATTENDED / 16 < IDS_FIRST_SUBFOLDER / 16 && IDS_LAUNCH / 16 < IDS_FIRST_SUBFOLDER / 16 &&
-                  IDS_REGISTER_USER_FALLBACK / 16 < IDS_FIRST_SUBFOLDER / 16,
+                  IDS_REGISTER_QUIET_ARGUMENTS / 16 < IDS_FIRST_SUBFOLDER / 16,
               "the manifest's named entries and its lists lie in blocks of their own");
 
 namespace {
@@ -317,6 +317,9 @@ std::vector<ResourceItem> PackageResources(const Package& p) {
             named.push_back({IDS_REGISTER_VERSION, p.version});
             named.push_back({IDS_REGISTER_SIZE_KIB, std::to_string(PayloadKib(p))});
             if (p.executionLevel != "requireAdministrator") named.push_back({IDS_REGISTER_USER_FALLBACK, "1"});
+            if (!p.uninstall.empty()) named.push_back({IDS_REGISTER_UNINSTALL, p.uninstall});
+            if (!p.quietUninstallArguments.empty())
+                named.push_back({IDS_REGISTER_QUIET_ARGUMENTS, p.quietUninstallArguments});
         }
         for (ResourceItem& item : StringTableBlocks(named, language.id)) items.push_back(std::move(item));
         items.push_back(Item(SETUP_DIALOG_TYPE, IDD_WELCOME, DialogBytes(WelcomeDialog(language, texts.intro)), language.id));

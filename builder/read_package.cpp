@@ -216,7 +216,10 @@ void CheckRegister(Reader& r, Description& d) {
         if (value == "yes" || value == "no") r.package->registers = value == "yes";
         else Error(r, key, "Register " + Quote(key.value) + " must be yes or no");
     }
-    const std::pair<const char*, const char*> entryKeys[] = {{"publisher", "Publisher"}, {"productcode", "ProductCode"}};
+    const std::pair<const char*, const char*> entryKeys[] = {{"publisher", "Publisher"},
+                                                             {"productcode", "ProductCode"},
+                                                             {"uninstall", "Uninstall"},
+                                                             {"quietuninstallarguments", "QuietUninstallArguments"}};
     for (const auto& [lower, name] : entryKeys) {
         if (!pkg.count(lower) || r.package->registers) continue;
         Error(r, pkg[lower], std::string(name) + " means nothing without Register = yes: only a registered install has an Apps & Features "
@@ -248,6 +251,43 @@ void CheckRegister(Reader& r, Description& d) {
                           std::to_string(most));
     else
         r.package->productCode = code;
+}
+
+// The uninstall command of the Apps & Features entry: a file the package installs, so that the
+// command names something that is there after the install; its quiet form only beside it.
+// Read once the file list is, which it is checked against.
+void CheckUninstall(Reader& r, Description& d) {
+    auto& pkg = d.keys["package"];
+    if (!r.package->registers) return;
+    if (pkg.count("quietuninstallarguments") && !pkg.count("uninstall"))
+        Error(r, pkg["quietuninstallarguments"], "QuietUninstallArguments means nothing without Uninstall: they follow "
+                                                 "the uninstall command; name its file with Uninstall = FILE");
+    if (!pkg.count("uninstall")) return;
+    const KeyLine& key = pkg["uninstall"];
+    if (key.value.empty()) {
+        Error(r, key, "Uninstall is empty; name the package file that uninstalls it, or remove the key");
+        return;
+    }
+    const std::string wanted = UpperCase(NormaliseEntry(key.value));
+    const auto listed = std::find_if(r.package->files.begin(), r.package->files.end(),
+                                     [&](const PackageFile& f) { return UpperCase(f.entry) == wanted; });
+    if (listed == r.package->files.end()) {
+        Error(r, key, "Uninstall " + Quote(key.value) + " is no file of the package; the Apps & Features entry would "
+                      "name a command that is not installed: list it in [Files]");
+        return;
+    }
+    r.package->uninstall = listed->entry;
+    if (!pkg.count("quietuninstallarguments")) return;
+    const KeyLine& arguments = pkg["quietuninstallarguments"];
+    const bool printable = std::none_of(arguments.value.begin(), arguments.value.end(),
+                                        [](char c) { return (unsigned char)c < 0x20 || c == 0x7F; });
+    if (arguments.value.empty())
+        Error(r, arguments, "QuietUninstallArguments is empty; give the switches of a silent uninstall, such as /S, "
+                            "or remove the key");
+    else if (!printable)
+        Error(r, arguments, "QuietUninstallArguments holds a control character; give the switches on one line");
+    else if (CheckText(r, arguments, "QuietUninstallArguments", arguments.value, SETUP_QUIET_ARGUMENTS_CAPACITY - 1))
+        r.package->quietUninstallArguments = arguments.value;
 }
 
 // The product name (it names the install folder too), the main program and the welcome
@@ -567,4 +607,5 @@ void ReadPackage(const std::string& path, const KitTexts& kit, Package* package,
     std::vector<std::string> never = written;
     never.push_back(path);
     ReadFileList(r, d, source, sourceOk, mainProgram, mainLine, never);
+    CheckUninstall(r, d);
 }

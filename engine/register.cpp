@@ -33,6 +33,31 @@ static DWORD ReadDecimal(const SetupChar* digits) {
     return value;
 }
 
+// UninstallString, the package's own file in the install folder, quoted since the folder may
+// hold spaces, and QuietUninstallString, the same with its arguments. A package that names no
+// uninstall command gets neither, and one an earlier version wrote goes: it would start what
+// this version no longer offers as its uninstaller. A command that cannot be held whole is a
+// failure, never written cut.
+static bool WriteUninstallCommands(HKEY key) {
+    SetupChar entry[SETUP_ENTRY_CAPACITY];
+    SetupChar arguments[SETUP_QUIET_ARGUMENTS_CAPACITY];
+    const bool quiet = LoadText(IDS_REGISTER_QUIET_ARGUMENTS, arguments, CountOf(arguments)) != 0;
+    if (!quiet) RegDeleteValue(key, SETUP_T("QuietUninstallString"));
+    if (LoadText(IDS_REGISTER_UNINSTALL, entry, CountOf(entry)) == 0) {
+        RegDeleteValue(key, SETUP_T("UninstallString"));
+        return true;
+    }
+    SetupChar command[SETUP_FOLDER_CAPACITY + SETUP_ENTRY_CAPACITY + SETUP_QUIET_ARGUMENTS_CAPACITY + 2];
+    const unsigned capacity = CountOf(command);
+    if (!CopyText(command, capacity, SETUP_T("\"")) || !AppendText(command, capacity, SetupState.InstallDir) ||
+        !AppendText(command, capacity, entry) || !AppendText(command, capacity, SETUP_T("\"")) ||
+        !SetString(key, SETUP_T("UninstallString"), command))
+        return false;
+    if (!quiet) return true;
+    return AppendText(command, capacity, SETUP_T(" ")) && AppendText(command, capacity, arguments) &&
+           SetString(key, SETUP_T("QuietUninstallString"), command);
+}
+
 // The values of the Apps & Features entry; LaunchCommand holds the main program's full path.
 static bool WriteUninstallValues(HKEY key) {
     SetupChar text[SETUP_PUBLISHER_CAPACITY];
@@ -49,7 +74,7 @@ static bool WriteUninstallValues(HKEY key) {
     // A package that names no publisher gets no Publisher value rather than an empty one.
     if (LoadText(IDS_REGISTER_PUBLISHER, text, CountOf(text)) != 0)
         written = written && SetString(key, SETUP_T("Publisher"), text);
-    return written;
+    return written && WriteUninstallCommands(key);
 }
 
 void RegisterInstallation() {

@@ -10,7 +10,8 @@
  *     IDS_UNATTENDED (present only when the package accepts the unattended switches),
  *     IDS_EXIT_CODES and IDS_LAUNCH (present only when the package names them), the
  *     entries of a package that registers itself (IDS_REGISTER_PRODUCT_CODE to
- *     IDS_REGISTER_USER_FALLBACK, present only when the package says Register = yes), the
+ *     IDS_REGISTER_USER_FALLBACK, present only when the package says Register = yes, and
+ *     IDS_REGISTER_UNINSTALL and IDS_REGISTER_QUIET_ARGUMENTS, only when it names them), the
  *     subfolders from IDS_FIRST_SUBFOLDER on and the files from IDS_FIRST_FILE on; a list ends
  *     at its first absent entry, so the ids of a list run without a gap and the id after its
  *     last entry must stay absent;
@@ -47,6 +48,11 @@
 #define IDS_REGISTER_VERSION 508
 #define IDS_REGISTER_SIZE_KIB 509
 #define IDS_REGISTER_USER_FALLBACK 510
+/* A registered package that names its uninstall command: the package file the entry's
+   UninstallString starts, and what QuietUninstallString adds behind it (absent: no
+   QuietUninstallString). Present only when the package names them. */
+#define IDS_REGISTER_UNINSTALL 511
+#define IDS_REGISTER_QUIET_ARGUMENTS 512
 #define IDS_FIRST_SUBFOLDER 9000
 #define IDS_FIRST_FILE 10000
 /* The largest total payload a 32-bit image can carry and still be loaded. Measured under
@@ -73,6 +79,8 @@
 #define SETUP_PUBLISHER_CAPACITY SETUP_NAME_CAPACITY
 #define SETUP_VERSION_CAPACITY 24
 #define SETUP_SIZE_CAPACITY 11
+/* The uninstall command is a file entry; its quiet form's arguments are a few switches. */
+#define SETUP_QUIET_ARGUMENTS_CAPACITY 64
 /* An unattended run's log: /LOG='s file within the ANSI file functions' MAX_PATH, and one
    line, the longest message (a folder-sized text) with its CRLF. */
 /* The values of IDS_EXIT_CODES and IDS_LAUNCH, and IDS_REGISTER_USER_FALLBACK's "1": the stub
@@ -138,7 +146,8 @@ static_assert(IDS_NOTICE < IDS_UNATTENDED && IDS_UNATTENDED < IDS_EXIT_CODES && 
                   IDS_LAUNCH < IDS_FIRST_SUBFOLDER &&
                   IDS_FIRST_SUBFOLDER < IDS_FIRST_FILE,
               "the manifest entries do not overlap the lists");
-static_assert(IDS_UNATTENDED < IDS_REGISTER_PRODUCT_CODE && IDS_REGISTER_USER_FALLBACK < IDS_FIRST_SUBFOLDER,
+static_assert(IDS_UNATTENDED < IDS_REGISTER_PRODUCT_CODE && IDS_REGISTER_USER_FALLBACK < IDS_REGISTER_UNINSTALL &&
+                  IDS_REGISTER_QUIET_ARGUMENTS < IDS_FIRST_SUBFOLDER,
               "the registered entry's texts do not overlap the other entries or the lists");
 static_assert(SETUP_ENTRY_CAPACITY <= SETUP_MESSAGE_CAPACITY,
               "an entry's payload name is mapped in the payload lookup's work buffer");

@@ -113,16 +113,22 @@ protected:
         EXPECT_EQ(installer_.WaitExit(), 0) << package << " " << arguments;
     }
 
-    // Exactly the values an install of the package into folder writes.
-    Values Expected(const std::string& folder, const std::string& version, const std::vector<std::string>& files) {
-        return {{"DisplayName", {REG_SZ, "Reg Probe"}},
+    // Exactly the values an install of the package into folder writes; quiet is what its
+    // QuietUninstallString adds, "" for none.
+    Values Expected(const std::string& folder, const std::string& version, const std::vector<std::string>& files,
+                    const std::string& quiet) {
+        const std::string uninstall = "\"" + folder + "\\Sub\\Data File-1.txt\"";
+        Values values = {{"DisplayName", {REG_SZ, "Reg Probe"}},
                 {"DisplayVersion", {REG_SZ, version}},
                 {"Publisher", {REG_SZ, "Probe Works"}},
                 {"InstallLocation", {REG_SZ, folder + "\\"}},
                 {"DisplayIcon", {REG_SZ, folder + "\\Probe.exe"}},
                 {"EstimatedSize", {REG_DWORD, KibOf(folder, files)}},
                 {"NoModify", {REG_DWORD, "1"}},
-                {"NoRepair", {REG_DWORD, "1"}}};
+                {"NoRepair", {REG_DWORD, "1"}},
+                {"UninstallString", {REG_SZ, uninstall}}};
+        if (!quiet.empty()) values["QuietUninstallString"] = {REG_SZ, uninstall + " " + quiet};
+        return values;
     }
 
     std::vector<std::pair<HKEY, std::string>> made_;
@@ -132,9 +138,9 @@ protected:
 };
 
 TEST_F(Register, AnInstallWritesExactlyTheEntryAndTheAppPathsOfItsFolder) {
-    const std::string target = scratch_ + "\\Registered";
+    const std::string target = scratch_ + "\\Registered Here";
     InstallSilently("register", "/S /D=" + target);
-    EXPECT_EQ(ReadKey(HKEY_LOCAL_MACHINE, kEntry), Expected(target, "1.2.3", files_));
+    EXPECT_EQ(ReadKey(HKEY_LOCAL_MACHINE, kEntry), Expected(target, "1.2.3", files_, "/S /LOG=un.log"));
     const Values appPath = {{"", {REG_SZ, target + "\\Probe.exe"}}, {"Path", {REG_SZ, target + "\\"}}};
     EXPECT_EQ(ReadKey(HKEY_LOCAL_MACHINE, kProbeAppPaths), appPath);
     // An installer that may be denied the machine's keys falls back to the user's only then.
@@ -142,7 +148,8 @@ TEST_F(Register, AnInstallWritesExactlyTheEntryAndTheAppPathsOfItsFolder) {
 }
 
 // The next installer finds the install through the App Paths entry the first one wrote: an
-// unattended one installs there, and replaces the entry's values in place, its version too.
+// unattended one installs there, and replaces the entry's values in place, its version too,
+// and removes the quiet uninstall command it no longer names.
 TEST_F(Register, TheNextInstallerFindsTheFolderAndUpdatesTheEntryInPlace) {
     ASSERT_TRUE(programFiles_.Set(scratch_ + "\\Elsewhere"));
     const std::string target = scratch_ + "\\Registered";
@@ -150,7 +157,7 @@ TEST_F(Register, TheNextInstallerFindsTheFolderAndUpdatesTheEntryInPlace) {
     InstallSilently("register_update", "/S");
     EXPECT_TRUE(FileExists(target + "\\Sub\\Deep\\note.txt"));
     EXPECT_FALSE(FolderExists(scratch_ + "\\Elsewhere"));
-    EXPECT_EQ(ReadKey(HKEY_LOCAL_MACHINE, kEntry), Expected(target, "1.3", updateFiles_));
+    EXPECT_EQ(ReadKey(HKEY_LOCAL_MACHINE, kEntry), Expected(target, "1.3", updateFiles_, ""));
     const std::vector<std::string> entries = Subkeys(HKEY_LOCAL_MACHINE, kUninstall);
     EXPECT_EQ(std::count(entries.begin(), entries.end(), kProductCode), 1);
 }

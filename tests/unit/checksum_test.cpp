@@ -155,6 +155,8 @@ TEST(ManifestChecksum, CoversEveryEntryTheInstallerReadsAndNothingElse) {
         {"the unattended entry", IDS_UNATTENDED, u"1"},
         {"the exit codes entry", IDS_EXIT_CODES, u"msi"},
         {"the launch entry", IDS_LAUNCH, u"no"},
+        {"the uninstall command", IDS_REGISTER_UNINSTALL, u"Uninst.bat"},
+        {"the quiet uninstall's arguments", IDS_REGISTER_QUIET_ARGUMENTS, u"/S"},
         {"the notice removed", IDS_NOTICE, u""},
         {"a file removed", IDS_FIRST_FILE + 1, u""},
     };
@@ -177,6 +179,10 @@ TEST(ManifestChecksum, CoversEveryEntryTheInstallerReadsAndNothingElse) {
     asExitCodes[IDS_EXIT_CODES] = u"no";
     asLaunch[IDS_LAUNCH] = u"no";
     EXPECT_NE(ChecksumOf(asExitCodes, &ignored), ChecksumOf(asLaunch, &ignored));
+    Table asUninstall = package, asArguments = package;
+    asUninstall[IDS_REGISTER_UNINSTALL] = u"/S";
+    asArguments[IDS_REGISTER_QUIET_ARGUMENTS] = u"/S";
+    EXPECT_NE(ChecksumOf(asUninstall, &ignored), ChecksumOf(asArguments, &ignored));
 
     // What the installer never reads does not count: behind a gap, and outside the manifest.
     Table unread = package;

@@ -319,6 +319,34 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
                  std::to_string(SETUP_PUBLISHER_CAPACITY - 1) + " fit\n"},
         {"publisher outside the code page", package + "Register = yes\nPublisher = ☃\n[Files]\nMain.exe\n", {},
          "{ini}:5: error: Publisher \"☃\" " + snowman + "\n"},
+        // The uninstall command names a file the install leaves in place, its arguments a line.
+        {"uninstall keys without register",
+         package + "Uninstall = Main.exe\nQuietUninstallArguments = /S\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: Uninstall means nothing without Register = yes: only a registered install has an Apps & "
+         "Features entry; set Register = yes or remove the key\n"
+         "{ini}:5: error: QuietUninstallArguments means nothing without Register = yes: only a registered install has "
+         "an Apps & Features entry; set Register = yes or remove the key\n"},
+        {"uninstall names no file of the package", package + "Register = yes\nUninstall = gone.bat\n[Files]\nMain.exe\n",
+         {}, "{ini}:5: error: Uninstall \"gone.bat\" is no file of the package; the Apps & Features entry would name a "
+             "command that is not installed: list it in [Files]\n"},
+        {"uninstall empty", package + "Register = yes\nUninstall =\n[Files]\nMain.exe\n", {},
+         "{ini}:5: error: Uninstall is empty; name the package file that uninstalls it, or remove the key\n"},
+        {"quiet arguments without uninstall", package + "Register = yes\nQuietUninstallArguments = /S\n[Files]\nMain.exe\n",
+         {}, "{ini}:5: error: QuietUninstallArguments means nothing without Uninstall: they follow the uninstall command; "
+             "name its file with Uninstall = FILE\n"},
+        {"quiet arguments empty",
+         package + "Register = yes\nUninstall = Main.exe\nQuietUninstallArguments =\n[Files]\nMain.exe\n", {},
+         "{ini}:6: error: QuietUninstallArguments is empty; give the switches of a silent uninstall, such as /S, or "
+         "remove the key\n"},
+        {"quiet arguments with a tab",
+         package + "Register = yes\nUninstall = Main.exe\nQuietUninstallArguments = \"/S\t/Q\"\n[Files]\nMain.exe\n", {},
+         "{ini}:6: error: QuietUninstallArguments holds a control character; give the switches on one line\n"},
+        {"quiet arguments too long",
+         package + "Register = yes\nUninstall = Main.exe\nQuietUninstallArguments = " +
+             std::string(SETUP_QUIET_ARGUMENTS_CAPACITY, 'q') + "\n[Files]\nMain.exe\n",
+         {}, "{ini}:6: error: QuietUninstallArguments is " + std::to_string(SETUP_QUIET_ARGUMENTS_CAPACITY) +
+                 " characters long in code page 1251; at most " + std::to_string(SETUP_QUIET_ARGUMENTS_CAPACITY - 1) +
+                 " fit\n"},
         {"unknown key and section", "[Package]\nProductName = P\nMainProgram = Main.exe\nColour = red\n[Extras]\n[Files]\nMain.exe\n", {},
          "{ini}:4: error: unknown key \"Colour\" in [package]\n{ini}:5: error: unknown section [Extras]\n"},
     };
@@ -484,25 +512,27 @@ TEST(Mkinstaller, RegisterWritesItsManifestEntriesOnlyWhenThePackageSaysYes) {
     for (char& c : hex) c = (char)std::toupper((unsigned char)c);
     const std::string derived = "{" + hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
                                 hex.substr(16, 4) + "-" + hex.substr(20) + "}";
-    const std::string kib = std::to_string((kProgram.size() + 1023) / 1024);
+    const std::string kib = std::to_string((kProgram.size() + 5 + 1023) / 1024);
     const std::string longest(SETUP_PRODUCT_CODE_CAPACITY - 1, 'K');
     const struct {
         const char* what;
         std::string lines;
         std::string registered;  // the summary's words about it
-        // The entries IDS_REGISTER_PRODUCT_CODE to IDS_REGISTER_USER_FALLBACK; "" is absent.
+        // The entries IDS_REGISTER_PRODUCT_CODE to IDS_REGISTER_QUIET_ARGUMENTS; "" is absent.
         std::vector<std::string> entries;
     } cases[] = {
-        {"no key", "", "", {"", "", "", "", ""}},
-        {"no", "Register = no\n", "", {"", "", "", "", ""}},
-        {"every key given", "Register = yes\nPublisher = Acme\nProductCode = {ABC-1}\n[Version]\nVersion = 2.5.1\n",
-         ", registered in Apps & Features as {ABC-1}", {"{ABC-1}", "Acme", "2.5.1", kib, ""}},
-        {"the derived code, unelevated", "register = Yes\nExecutionLevel = asInvoker\n",
-         ", registered in Apps & Features as " + derived, {derived, "", "6.0", kib, "1"}},
+        {"no key", "", "", {"", "", "", "", "", "", ""}},
+        {"no", "Register = no\n", "", {"", "", "", "", "", "", ""}},
+        {"every key given",
+         "Register = yes\nPublisher = Acme\nProductCode = {ABC-1}\nUninstall = ./tools/UNINST.bat\n"
+         "QuietUninstallArguments = /S /Q\n[Version]\nVersion = 2.5.1\n",
+         ", registered in Apps & Features as {ABC-1}", {"{ABC-1}", "Acme", "2.5.1", kib, "", "tools\\Uninst.bat", "/S /Q"}},
+        {"the derived code, unelevated", "register = Yes\nExecutionLevel = asInvoker\nUninstall = Main.exe\n",
+         ", registered in Apps & Features as " + derived, {derived, "", "6.0", kib, "1", "Main.exe", ""}},
         {"the longest code, highestAvailable, the Unicode kit",
          "Register = yes\nUnicode = yes\nExecutionLevel = highestAvailable\nPublisher = Пётр & Co\nProductCode = " +
              longest + "\n",
-         ", registered in Apps & Features as " + longest, {longest, "Пётр & Co", "6.0", kib, "1"}},
+         ", registered in Apps & Features as " + longest, {longest, "Пётр & Co", "6.0", kib, "1", "", ""}},
     };
     std::string unregistered;
     for (const auto& c : cases) {
@@ -510,8 +540,11 @@ TEST(Mkinstaller, RegisterWritesItsManifestEntriesOnlyWhenThePackageSaysYes) {
         Workspace w;
         const size_t version = c.lines.find("[Version]");
         const std::string keys = c.lines.substr(0, version), after = version == std::string::npos ? "" : c.lines.substr(version);
-        w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n" + keys + after + "[Files]\nMain.exe\n");
+        w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n" + keys + after +
+                                   "[Files]\nMain.exe\ntools/Uninst.bat\n");
         w.Write("Main.exe", kProgram);
+        w.MakeFolder("tools");
+        w.Write("tools/Uninst.bat", "rem\r\n");
         const std::string ini = "'" + w.dir + "/package.ini'";
         Result check = w.Run(ini + " --check");
         ASSERT_EQ(check.exitCode, 0) << check.err;
@@ -989,7 +1022,8 @@ TEST(Mkinstaller, CommandLineProblemsSayWhatIsWrongAndWhatToDo) {
          "mkinstaller: error: -o {dir}/out is a folder; name the installer's file, such as {dir}/out/Setup.exe\n"},
         {"--set of an unknown key", "'{ini}' --check --set Package.Colour=red", 2,
          "mkinstaller: error: --set Package.Colour: [Package] has no key \"Colour\"; its keys are ProductName, "
-         "MainProgram, Notice, Intro, Source, CodePage, ExecutionLevel, VisualStyles, Unattended, Unicode, Languages, ExitCodes, Launch, Register, Publisher, ProductCode\n"},
+         "MainProgram, Notice, Intro, Source, CodePage, ExecutionLevel, VisualStyles, Unattended, Unicode, Languages, ExitCodes, Launch, Register, Publisher, ProductCode, "
+         "Uninstall, QuietUninstallArguments\n"},
         {"--set of an unknown section", "'{ini}' --check --set Files.Main=x", 2,
          "mkinstaller: error: --set Files.Main: there is no section [Files] to set; the sections with keys are "
          "[Package], [Version], [Texts.ru], [Texts.en]\n"},

@@ -107,8 +107,9 @@ TEST_F(SetupImage, ImportsExactlyTheSystemServicesItUsesAndNoRuntimeOrHeap) {
           "GetShellWindow"}},
         {"ADVAPI32.DLL",
          {"RegQueryValueA", "RegCreateKeyA", "RegQueryValueExA", "RegCloseKey",
-          // The entries of a package that registers itself.
-          "RegCreateKeyExA", "RegSetValueExA"}},
+          // The entries of a package that registers itself, and the uninstall commands an
+          // earlier version wrote that this one no longer names.
+          "RegCreateKeyExA", "RegSetValueExA", "RegDeleteValueA"}},
     };
     std::map<std::string, std::set<std::string>> imported;
     for (const auto& [dll, functions] : image.imports) imported[dll].insert(functions.begin(), functions.end());
@@ -139,7 +140,8 @@ TEST_F(SetupImage, StringTableHoldsTheMessagesAndTheManifest) {
     // Nor does it register itself: no entry of the Apps & Features record.
     for (int absent : {IDS_SETUP + 1, IDS_SETUP_CANCELLED + 1, IDS_CANNOT_REGISTER + 1, IDS_UNATTENDED,
                        IDS_REGISTER_PRODUCT_CODE, IDS_REGISTER_PUBLISHER, IDS_REGISTER_VERSION, IDS_REGISTER_SIZE_KIB,
-                       IDS_REGISTER_USER_FALLBACK, IDS_FIRST_SUBFOLDER, IDS_FIRST_FILE + 5})
+                       IDS_REGISTER_USER_FALLBACK, IDS_REGISTER_UNINSTALL, IDS_REGISTER_QUIET_ARGUMENTS,
+                       IDS_FIRST_SUBFOLDER, IDS_FIRST_FILE + 5})
         EXPECT_EQ(StringResource(image, uint16_t(absent)), u"") << absent;
 
     std::vector<uint8_t> notice = ReadFileBytes(SAMPLE_DIR "/notice.txt");

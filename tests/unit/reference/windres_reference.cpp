@@ -77,6 +77,9 @@ std::string ResourceScript(const Package& p, const std::string& tmpl) {
             named.push_back({IDS_REGISTER_VERSION, p.version});
             named.push_back({IDS_REGISTER_SIZE_KIB, std::to_string((p.payloadBytes + 1023) / 1024)});
             if (p.executionLevel != "requireAdministrator") named.push_back({IDS_REGISTER_USER_FALLBACK, "1"});
+            if (!p.uninstall.empty()) named.push_back({IDS_REGISTER_UNINSTALL, p.uninstall});
+            if (!p.quietUninstallArguments.empty())
+                named.push_back({IDS_REGISTER_QUIET_ARGUMENTS, p.quietUninstallArguments});
         }
         std::string script = part;
         Replace(&script, "@LANGUAGE@", LanguageStatement(language.id));
