@@ -3,6 +3,7 @@
 #include <map>
 
 #include "installer_test.h"
+#include "kit.h"
 
 namespace {
 
@@ -171,6 +172,68 @@ TEST_F(Register, TheNextInteractiveInstallerAsksToReplaceTheRegisteredInstall) {
     AcceptWelcome();
     EXPECT_NE(Await(IsReplaceDialog, "the replace question"), (HWND)0);
     installer_.Stop();
+}
+
+// While it lives, the machine's entry of the probe product cannot be made: its name is a link
+// to a key below a volatile one, where no lasting key can be created. The one failure of the
+// registry Wine can be made to give: it does not hold a key to its security descriptor.
+class EntryCannotBeMade {
+public:
+    EntryCannotBeMade() {
+        HKEY key = 0;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kVolatile, 0, nullptr, REG_OPTION_VOLATILE, KEY_WRITE, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS)
+            return;
+        RegCloseKey(key);
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kEntry.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
+                            KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+            return;
+        // The target as the kernel names it, without a terminator.
+        const std::wstring target = L"\\Registry\\Machine\\" + Wide(kVolatile) + L"\\Entry";
+        linked_ = RegSetValueExW(key, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(target.data()),
+                                 DWORD(target.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
+        RegCloseKey(key);
+    }
+    ~EntryCannotBeMade() {
+        HKEY link = 0;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kEntry.c_str(), REG_OPTION_OPEN_LINK, DELETE, &link) == ERROR_SUCCESS) {
+            RegDeleteKeyW(link, L"");
+            RegCloseKey(link);
+        }
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kVolatile);
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, kVolatile);
+    }
+    bool Linked() const { return linked_; }
+
+private:
+    static constexpr const char* kVolatile = "Software\\E2E Volatile";
+    bool linked_ = false;
+};
+
+// An entry that cannot be written fails the install, with its message and exit code 1, after
+// its files; a package that may run unelevated does not send it to the user's keys for any
+// failure but a denied access.
+TEST_F(Register, AnEntryThatCannotBeWrittenFailsTheInstallWithItsMessage) {
+    const std::string log = scratch_ + "\\setup.log";
+    EntryCannotBeMade unwritable;
+    ASSERT_TRUE(unwritable.Linked());
+    HKEY probe = 0;
+    const LONG refused =
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, kEntry.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &probe, nullptr);
+    if (refused == ERROR_SUCCESS) RegCloseKey(probe);
+    ASSERT_EQ(refused, ERROR_CHILD_MUST_BE_VOLATILE);
+    for (const char* package : {"register", "register_user"}) {
+        SCOPED_TRACE(package);
+        DeleteFileA(log.c_str());
+        const std::string target = scratch_ + "\\" + package;
+        Start(package, "/S /LOG=\"" + log + "\" /D=" + target);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(installer_.WaitExit(), 1);
+        EXPECT_EQ(ReadFileText(log), InLogEncoding(std::string(kCannotRegister) + "\r\n" + kSetupFailed +
+                                                   "\r\nExit code: 1\r\n"));
+        for (const std::string& file : files_) EXPECT_TRUE(FileExists(target + "\\" + file)) << file;
+        EXPECT_EQ(ReadKey(HKEY_CURRENT_USER, kEntry), std::nullopt);
+    }
 }
 
 // A package that does not say Register leaves both roots' Uninstall keys and App Paths entries
