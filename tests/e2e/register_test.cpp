@@ -236,6 +236,32 @@ TEST_F(Register, AnEntryThatCannotBeWrittenFailsTheInstallWithItsMessage) {
     }
 }
 
+// A managed install: unattended, registered, with the exit codes deployment tools read and the
+// launch as the desktop's user. It installs silently with 0 and every value of its entry, the
+// next silent run finds it through its App Paths entry, a failure is 1603 and a run beside
+// another of the product 1618.
+TEST_F(Register, AManagedInstallIsSilentRegisteredFoundAgainAndReturnsItsCodes) {
+    ASSERT_TRUE(programFiles_.Set(scratch_ + "\\Elsewhere"));
+    const std::string target = scratch_ + "\\Managed";
+    InstallSilently("managed", "/S /D=" + target);
+    EXPECT_EQ(ReadKey(HKEY_LOCAL_MACHINE, kEntry), Expected(target, "1.2.3", files_, "/S /LOG=un.log"));
+    RemoveTree(target + "\\Sub");
+    InstallSilently("managed", "/S");
+    EXPECT_TRUE(FileExists(target + "\\Sub\\Data File-1.txt")) << "the second run did not install where the first did";
+    EXPECT_FALSE(FolderExists(scratch_ + "\\Elsewhere"));
+
+    Start("managed", "/S /D=relative\\folder");
+    ExpectExit(1603);
+
+    Start("managed");
+    ASSERT_NE(Await(IsWelcomeDialog, "welcome dialog"), nullptr);
+    Installer second;
+    std::string error;
+    ASSERT_TRUE(second.Start(PackagePath("managed"), scratch_, &error, "/S")) << error;
+    EXPECT_EQ(second.WaitExit(Budget()), 1618);
+    installer_.Stop();
+}
+
 // A package that does not say Register leaves both roots' Uninstall keys and App Paths entries
 // as they were.
 TEST_F(Register, APackageWithoutRegisterWritesNothingToTheRegistry) {
