@@ -13,9 +13,8 @@ set(SETUP_STUB_COMPILE_OPTIONS
 # copying it (measured: a 200 MB resource written 2.2x faster); mkinstaller puts the resource
 # section there (builder/pe_resources.cpp).
 # Link-time optimisation, with unused sections dropped, takes about 750 bytes off the code.
-# Every 4 KiB the stub grows past a 4 KiB file offset costs the next offset for the resource
-# section: the ANSI stub (11,264 bytes) has it at 12 KiB, behind 1 KiB of padding, the Unicode
-# stub (12,800 bytes) at 16 KiB.
+# Every time the stub grows past a 4 KiB file offset, the resource section moves to the next
+# one: each package pays the padding up to it (the bench prints where the bytes go).
 set(SETUP_STUB_LINK_OPTIONS
     -Os -flto -Wl,--gc-sections -nostdlib -s
     -Wl,-e,_SetupMain@0
