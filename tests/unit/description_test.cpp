@@ -179,7 +179,7 @@ TEST(ParseOverride, WhatIsWrongWithTheArgument) {
     const std::string sections = "; the sections with keys are [Package], [Version], [Texts.ru], [Texts.en]";
     const std::string packageKeys =
         "; its keys are ProductName, MainProgram, Notice, Intro, Source, CodePage, ExecutionLevel, VisualStyles, "
-        "Unattended, Unicode, Languages, ExitCodes, Launch, Register, Publisher, ProductCode";
+        "Unattended, Unicode, Languages, ExitCodes, Launch, Register, Publisher, ProductCode, PackageId, License, InstallerUrl";
     const std::pair<std::string, std::string> cases[] = {
         {"Version=6.1", "--set Version=6.1" + form},
         {"Version.Version", "--set Version.Version" + form},

@@ -989,7 +989,7 @@ TEST(Mkinstaller, CommandLineProblemsSayWhatIsWrongAndWhatToDo) {
          "mkinstaller: error: -o {dir}/out is a folder; name the installer's file, such as {dir}/out/Setup.exe\n"},
         {"--set of an unknown key", "'{ini}' --check --set Package.Colour=red", 2,
          "mkinstaller: error: --set Package.Colour: [Package] has no key \"Colour\"; its keys are ProductName, "
-         "MainProgram, Notice, Intro, Source, CodePage, ExecutionLevel, VisualStyles, Unattended, Unicode, Languages, ExitCodes, Launch, Register, Publisher, ProductCode\n"},
+         "MainProgram, Notice, Intro, Source, CodePage, ExecutionLevel, VisualStyles, Unattended, Unicode, Languages, ExitCodes, Launch, Register, Publisher, ProductCode, PackageId, License, InstallerUrl\n"},
         {"--set of an unknown section", "'{ini}' --check --set Files.Main=x", 2,
          "mkinstaller: error: --set Files.Main: there is no section [Files] to set; the sections with keys are "
          "[Package], [Version], [Texts.ru], [Texts.en]\n"},
@@ -1089,7 +1089,7 @@ TEST(Mkinstaller, WarningsByNameWerrorAndQuiet) {
          "or set CodePage\n"},
         {"no such warning", "-Wno-greeting", "a\n", 2, false, false,
          "mkinstaller: error: -Wno-greeting: there is no warning \"greeting\"; the warnings are greeting-cut, "
-         "intro-cut, names-outside-ascii, link-outside-source\n"},
+         "intro-cut, names-outside-ascii, link-outside-source, winget-interactive\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1106,10 +1106,11 @@ TEST(Mkinstaller, WarningsByNameWerrorAndQuiet) {
     }
 }
 
-// Just enough JSON to read the summary: objects, arrays, strings, integers, null.
+// Just enough JSON to read the summary: objects, arrays, strings, integers, booleans, null.
 struct Json {
-    enum Kind { Null, Number, String, Array, Object } kind = Null;
+    enum Kind { Null, Number, String, Array, Object, Boolean } kind = Null;
     long long number = 0;
+    bool boolean = false;
     std::string text;
     std::vector<Json> items;
     std::map<std::string, Json> fields;
@@ -1163,6 +1164,10 @@ private:
         if (at_ >= s_.size()) return false;
         if (s_[at_] == '"') return v->kind = Json::String, StringValue(&v->text);
         if (s_.compare(at_, 4, "null") == 0) return at_ += 4, v->kind = Json::Null, true;
+        for (const bool b : {true, false}) {
+            const std::string word = b ? "true" : "false";
+            if (s_.compare(at_, word.size(), word) == 0) return at_ += word.size(), v->kind = Json::Boolean, v->boolean = b, true;
+        }
         if (std::isdigit((unsigned char)s_[at_])) {
             v->kind = Json::Number;
             size_t used = 0;
