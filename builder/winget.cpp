@@ -22,7 +22,8 @@ const char kManifestVersion[] = "1.6.0";
 // A YAML double-quoted scalar. Every string is written so, whatever it holds: a plain scalar
 // would take "Foo: bar" for a mapping, "#1" for a comment, "yes" for a boolean. Escaped: the
 // quote, the backslash, and whatever YAML does not allow as printable or would fold as a line
-// break (C0 and C1 controls, DEL, NEL, U+2028, U+2029, U+FFFE, U+FFFF). Bytes that are no
+// break (C0 and C1 controls, DEL, NEL, U+2028, U+2029, U+FFFE, U+FFFF), the last ones as \u
+// escapes: yaml-cpp 0.7 reads YAML's own \N as the byte 0x85, not as NEL. Bytes that are no
 // UTF-8 become U+FFFD.
 std::string Quoted(const std::string& text) {
     std::string out = "\"";
@@ -42,10 +43,7 @@ std::string Quoted(const std::string& text) {
         else if (u == '\r') std::snprintf(escaped, sizeof escaped, "\\r");
         else if (u == '\t') std::snprintf(escaped, sizeof escaped, "\\t");
         else if (u < 0x20 || u == 0x7F) std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(u));
-        else if (u == 0x85) std::snprintf(escaped, sizeof escaped, "\\N");
-        else if (u == 0x2028) std::snprintf(escaped, sizeof escaped, "\\L");
-        else if (u == 0x2029) std::snprintf(escaped, sizeof escaped, "\\P");
-        else if ((u >= 0x80 && u < 0xA0) || u == 0xFFFE || u == 0xFFFF)
+        else if ((u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029 || u == 0xFFFE || u == 0xFFFF)
             std::snprintf(escaped, sizeof escaped, "\\u%04X", unsigned(u));
         if (escaped[0]) out += escaped;
         else out.append(text, i, length);
