@@ -1239,14 +1239,14 @@ TEST(Mkinstaller, JsonSummaryIsOneObjectWithEveryFieldEscaped) {
     ASSERT_EQ(summary.fields["languages"].items.size(), 1u);
     EXPECT_EQ(summary.fields["languages"].items[0].text, "ru");
 
-    // --check has no output to describe.
+    // --check has no output to describe, and the package no entry Intune could detect.
     Result check = w.Run("'" + w.dir + "/package.ini' --check --json -q");
     ASSERT_EQ(check.exitCode, 0) << check.err;
     EXPECT_EQ(check.err, "");
     Json checked;
     ASSERT_TRUE(JsonReader(check.out).Read(&checked)) << check.out;
     EXPECT_EQ(checked.fields["files"].number, 2);
-    for (const char* field : {"output", "size", "sha256"}) {
+    for (const char* field : {"output", "size", "sha256", "winget", "intune"}) {
         ASSERT_TRUE(checked.fields.count(field)) << field;
         EXPECT_EQ(checked.fields[field].kind, Json::Null) << field;
     }
@@ -2292,5 +2292,75 @@ TEST(Mkinstaller, JsonNamesTheRegisteredEntry) {
         EXPECT_EQ(entry.fields["publisher"].text, "A \"q\"");
         EXPECT_EQ(entry.fields["display_version"].text, "6.0");
         EXPECT_EQ(entry.fields["estimated_size_kib"].number, (long long)((kProgram.size() + 1023) / 1024));
+    }
+}
+
+// --json's intune object: for a registered package what an Intune Win32 app is given (the
+// commands, a detection rule on the entry's DisplayVersion, the return codes), null for any
+// other; the install command names the output as built.
+TEST(Mkinstaller, JsonGivesIntuneWhatItNeedsOfARegisteredPackage) {
+    const struct {
+        const char* what;
+        std::string keys;
+        std::string output;  // "" for --check
+        bool intune;
+        std::string install;  // "" for null
+        bool returnCodes;
+    } cases[] = {
+        {"not registered", "Unattended = yes\nExitCodes = msi\n", "Setup.exe", false, "", false},
+        {"interactive only", "Register = yes\nProductCode = {J}\n", "Setup.exe", true, "", false},
+        {"unattended, checked", "Register = yes\nProductCode = {J}\nUnattended = yes\n", "", true, "Setup.exe /S", false},
+        {"unattended, msi codes, an output with a blank",
+         "Register = yes\nProductCode = {J}\nUnattended = yes\nExitCodes = msi\nExecutionLevel = asInvoker\n",
+         "My Setup.exe", true, "\"My Setup.exe\" /S", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace w;
+        w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n" + c.keys +
+                                   "[Version]\nVersion = 2.5.1\n[Files]\nMain.exe\n");
+        w.Write("Main.exe", kProgram);
+        Result r = w.Run("'" + w.dir + "/package.ini' --json " +
+                         (c.output.empty() ? "--check" : "-o '" + w.dir + "/" + c.output + "'"));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        Json summary;
+        ASSERT_TRUE(JsonReader(r.out).Read(&summary)) << r.out;
+        Json& intune = summary.fields["intune"];
+        if (!c.intune) {
+            EXPECT_EQ(intune.kind, Json::Null) << r.out;
+            continue;
+        }
+        ASSERT_EQ(intune.kind, Json::Object) << r.out;
+        EXPECT_EQ(intune.fields["install_command"].kind, c.install.empty() ? Json::Null : Json::String);
+        EXPECT_EQ(intune.fields["install_command"].text, c.install);
+        // No Uninstall key: no program to name.
+        EXPECT_EQ(intune.fields["uninstall_command"].kind, Json::Null) << r.out;
+        Json& rule = intune.fields["detection"];
+        ASSERT_EQ(rule.kind, Json::Object) << r.out;
+        const std::map<std::string, std::string> texts = {
+            {"@odata.type", "#microsoft.graph.win32LobAppRegistryRule"},
+            {"ruleType", "detection"},
+            {"keyPath", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{J}"},
+            {"valueName", "DisplayVersion"},
+            {"operationType", "string"},
+            {"operator", "equal"},
+            {"comparisonValue", "2.5.1"}};
+        for (const auto& [field, text] : texts) {
+            EXPECT_EQ(rule.fields[field].kind, Json::String) << field;
+            EXPECT_EQ(rule.fields[field].text, text) << field;
+        }
+        EXPECT_EQ(rule.fields.size(), texts.size() + 1) << r.out;
+        EXPECT_EQ(rule.fields["check32BitOn64System"].kind, Json::Boolean);
+        EXPECT_TRUE(rule.fields["check32BitOn64System"].boolean);
+        Json& codes = intune.fields["return_codes"];
+        if (!c.returnCodes) {
+            EXPECT_EQ(codes.kind, Json::Null) << r.out;
+            continue;
+        }
+        ASSERT_EQ(codes.kind, Json::Array) << r.out;
+        std::vector<std::pair<long long, std::string>> read;
+        for (Json& code : codes.items) read.push_back({code.fields["code"].number, code.fields["type"].text});
+        EXPECT_EQ(read, (std::vector<std::pair<long long, std::string>>{
+                            {0, "success"}, {1602, "failed"}, {1603, "failed"}, {1618, "retry"}}));
     }
 }
