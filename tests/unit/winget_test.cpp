@@ -608,6 +608,23 @@ TEST(Winget, NeitherTheKeysNorTheOptionChangeTheInstaller) {
     EXPECT_NE(r.out.find(", sha256 " + digest + ", winget manifests in " + w.dir + "/wg\n"), std::string::npos) << r.out;
 }
 
+// The manifest's digest is the installer's as published: signed, when signed.
+TEST(Winget, TheDigestIsTheSignedInstallers) {
+    Workspace w;
+    w.Write("package.ini", PackageIni());
+    w.Write("Main.exe", kProgram);
+    w.Write("bin/signer", "#!/bin/sh\ncat \"$1\" >\"$2\" && printf SIGNED >>\"$2\"\n");
+    ASSERT_EQ(chmod((w.dir + "/bin/signer").c_str(), 0755), 0);
+    ASSERT_EQ(w.Run(w.Ini() + " -o '" + w.dir + "/plain.exe'").exitCode, 0);
+    Result r = w.Run(w.Ini() + " -o '" + w.dir + "/Setup.exe' --winget '" + w.dir + "/wg' --sign-command '" + w.dir +
+                     "/bin/signer'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(ReadFile(w.dir + "/Setup.exe"), ReadFile(w.dir + "/plain.exe") + "SIGNED");
+    const YAML::Node installer = ReadManifest(w.dir + "/wg/Orvanta.Orvanta.installer.yaml", "installer");
+    ASSERT_TRUE(installer["Installers"].IsSequence());
+    EXPECT_EQ(Text(installer["Installers"][0], "InstallerSha256"), Sha256Upper(w, w.dir + "/Setup.exe"));
+}
+
 // --winget's mistakes are the command line's: exit 2, nothing written.
 TEST(Winget, OptionMistakesExitWithTwo) {
     const struct {
