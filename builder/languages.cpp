@@ -7,9 +7,9 @@
 const std::vector<Language>& KnownLanguages() {
     static const std::vector<Language> languages = {
         {"ru", "Russian", SETUP_LANGUAGE, "common-resources.res", "Да", "Нет", "Привет!",
-         "Перед установкой программы %s согласитесь c:", "Установка %s"},
+         "Перед установкой программы %s согласитесь c:", "Установка %s", "ru-RU"},
         {"en", "English", 0x0409, "common-resources-en.res", "Yes", "No", "Hello!",
-         "Before you install %s, please agree to the following:", "%s Setup"},
+         "Before you install %s, please agree to the following:", "%s Setup", "en-US"},
     };
     return languages;
 }

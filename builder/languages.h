@@ -18,6 +18,8 @@ struct Language {
     // With %s for the product name: the default intro, and the version block's default description.
     const char* introFormat;
     const char* descriptionFormat;
+    // The BCP 47 tag winget's manifests name the language by.
+    const char* locale;
 };
 
 // Resources tagged with no language: the loader finds them whatever the user's language is.

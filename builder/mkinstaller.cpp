@@ -18,6 +18,8 @@
 #include "report.h"
 #include "sha256.h"
 #include "signing.h"
+#include "warnings.h"
+#include "winget.h"
 
 namespace {
 
@@ -83,9 +85,18 @@ int Build(const Options& o, const Kit& kit, const Package& p, const Signer& sign
         problem = WriteDepfile(o.depfile, o.output, PackageInputs(kit, p));
         if (!problem.empty()) return Fail(problem);
     }
+    // Staged before the installer is published: manifests that cannot be written leave no
+    // installer they would have named either.
+    StagedManifests manifests;
+    if (!o.winget.empty()) {
+        problem = manifests.Stage(o.winget, WingetManifests(p, digest));
+        if (!problem.empty()) return Fail(problem);
+    }
     const FolderLock& lock = built->lock.emplace(partial.folder);
     if (!lock.held) return Fail("cannot lock " + partial.folder + " to publish " + o.output + ": " + std::strerror(lock.error));
     problem = partial.Publish(o.output);
+    if (!problem.empty()) return Fail(problem);
+    problem = manifests.Publish();
     if (!problem.empty()) return Fail(problem);
     // The output's folder, which a pattern may walk, changed with the rename (and with the
     // dependency file's): the output newer than it, so a build system does not rebuild again.
@@ -114,12 +125,24 @@ int Run(int argc, char** argv, Options* options, Package* package, Built* built)
     if (!o.depfile.empty()) written.push_back(o.depfile);
     ReadPackage(o.description, kitTexts, package, &diagnostics, o.sets, written);
     if (!o.check) CheckOutputIsNoInput(o.output, *package, &diagnostics);
+    if (!o.winget.empty() && !package->unattended)
+        diagnostics.push_back({package->descriptionPath, 0, false,
+                               "--winget for an installer without Unattended = yes: winget's community repository "
+                               "takes only installers with silent switches; set Unattended = yes",
+                               0, kWingetInteractive});
 
     const bool valid = ReportDiagnostics(o, package->descriptionPath, &diagnostics);
     if (!valid) return 2;
     if (signingCode) return signingCode;
     const std::string lacking = KitLacks(kit, *package);
     if (!lacking.empty()) return Fail(lacking);
+    // Found before the build, so a package the manifests cannot describe gets no installer
+    // either.
+    if (!o.winget.empty()) {
+        const std::vector<std::string> problems = WingetProblems(*package);
+        for (const std::string& problem : problems) PrintError(problem);
+        if (!problems.empty()) return 1;
+    }
 
     if (!o.check)
         if (int code = Build(o, kit, *package, signer, built)) return code;

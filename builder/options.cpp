@@ -40,6 +40,7 @@ const char kUsage[] =
     "  --sign-command 'CMD'     sign with CMD, run with the unsigned and the signed file last\n"
     "  --kit DIR                the stub's compiled code (found beside the program otherwise)\n"
     "  --depfile FILE           also write the files the build read, as make and Ninja read them\n"
+    "  --winget DIR             also write winget's manifests of the installer into DIR\n"
     "\n"
     "Exit codes: 0 built, 1 the build failed, 2 the package is invalid or the usage is wrong.\n";
 
@@ -121,6 +122,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
             if (!value(&o.kit)) return Usage("--kit needs a folder");
         } else if (a == "--depfile") {
             if (!value(&o.depfile)) return Usage("--depfile needs a file");
+        } else if (a == "--winget") {
+            if (!value(&o.winget) || o.winget.empty()) return Usage("--winget needs the manifests' folder");
         } else if (!a.empty() && a[0] == '-') {
             return Usage("unknown option " + a);
         } else if (o.description.empty()) {
@@ -150,9 +153,13 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
         return Usage("--sign-timestamp goes with --sign-pkcs12 or --sign-pkcs11-module" +
                      std::string(command ? "; a --sign-command asks its own timestamp server" : ""));
     if (o.check && !o.depfile.empty()) return Usage("--depfile goes with -o");
+    if (o.check && !o.winget.empty()) return Usage("--winget goes with -o: the manifests name the installer built");
     struct stat outputInfo;
     if (!o.check && stat(o.output.c_str(), &outputInfo) == 0 && S_ISDIR(outputInfo.st_mode))
         return Invalid("-o " + o.output + " is a folder; name the installer's file, such as " + o.output +
                        "/Setup.exe");
+    struct stat wingetInfo;
+    if (!o.winget.empty() && stat(o.winget.c_str(), &wingetInfo) == 0 && !S_ISDIR(wingetInfo.st_mode))
+        return Invalid("--winget " + o.winget + " is no folder; name the folder the manifests go into");
     return std::nullopt;
 }

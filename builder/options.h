@@ -12,6 +12,7 @@
 
 struct Options {
     std::string description, output, kit, depfile;
+    std::string winget;  // the folder of the winget manifests, "" for none
     SigningOptions signing;
     std::vector<Override> sets;
     bool check = false, werror = false, quiet = false, json = false;

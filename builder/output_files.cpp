@@ -56,8 +56,8 @@ PartialOutput::~PartialOutput() {
     Forget(slot_);
 }
 
-std::string PartialOutput::Publish(const std::string& output) {
-    if (chmod(path.c_str(), 0755) != 0) return "cannot write " + output + ": " + std::strerror(errno);
+std::string PartialOutput::Publish(const std::string& output, mode_t mode) {
+    if (chmod(path.c_str(), mode) != 0) return "cannot write " + output + ": " + std::strerror(errno);
     const std::string problem = ReplaceDurably(path, output);
     // A failed flush of the folder comes after the rename: the partial name is gone then.
     if (access(path.c_str(), F_OK) != 0) {

@@ -2,6 +2,8 @@
 #ifndef MKINSTALLER_OUTPUT_FILES_H
 #define MKINSTALLER_OUTPUT_FILES_H
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -25,9 +27,9 @@ class PartialOutput {
 public:
     explicit PartialOutput(const std::string& output);
     ~PartialOutput();
-    // Renames the partial file over the output (ReplaceDurably); the output is whole from
-    // then on. Empty on success, else the problem.
-    std::string Publish(const std::string& output);
+    // Renames the partial file over the output (ReplaceDurably) with that mode (an installer's
+    // by default); the output is whole from then on. Empty on success, else the problem.
+    std::string Publish(const std::string& output, mode_t mode = 0755);
     std::string folder, path;
     int error = 0;
 

@@ -290,6 +290,71 @@ void CheckUninstall(Reader& r, Description& d) {
         r.package->quietUninstallArguments = arguments.value;
 }
 
+// A blank as winget's patterns mean one: ECMAScript's \s, which takes Unicode's spaces too.
+bool EcmaSpace(char32_t c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+// The keys only --winget writes. Each is checked whenever given: a value winget's manifest
+// schema refuses would otherwise be found only by whoever submits the manifests, long after
+// the build. Lengths count code points, as the schema's do.
+void CheckWingetKeys(Reader& r, Description& d) {
+    auto& pkg = d.keys["package"];
+    if (pkg.count("packageid")) {
+        const KeyLine& key = pkg["packageid"];
+        const std::u32string id = CodePoints(key.value);
+        const auto bad = std::find_if(id.begin(), id.end(), [](char32_t c) {
+            return c < 0x20 || EcmaSpace(c) || std::u32string(U"\\/:*?\"<>|").find(c) != std::u32string::npos;
+        });
+        std::vector<size_t> lengths = {0};
+        for (char32_t c : id) {
+            if (c == '.') lengths.push_back(0);
+            else ++lengths.back();
+        }
+        const bool shaped = lengths.size() >= 2 && lengths.size() <= 8 &&
+                            std::all_of(lengths.begin(), lengths.end(), [](size_t n) { return n >= 1 && n <= 32; });
+        if (bad != id.end())
+            Error(r, key, "PackageId " + Quote(key.value) + " holds " + DescribeCharacter(*bad) +
+                              ", which winget's PackageIdentifier forbids (blanks, control characters and \\ / : * ? \" < > |)");
+        else if (!shaped)
+            Error(r, key, "PackageId " + Quote(key.value) + " must be 2 to 8 names of 1 to 32 characters separated by "
+                          "dots, such as Publisher.Product, as winget's PackageIdentifier is");
+        else if (id.size() > 128)
+            Error(r, key, "PackageId is " + std::to_string(id.size()) +
+                              " characters long; winget's PackageIdentifier takes at most 128");
+        else
+            r.package->packageId = key.value;
+    }
+    if (pkg.count("license")) {
+        const KeyLine& key = pkg["license"];
+        const size_t length = CodePoints(key.value).size();
+        if (length < 3 || length > 512)
+            Error(r, key, "License is " + std::to_string(length) + " characters long; winget's License takes 3 to 512, "
+                          "such as MIT or Proprietary");
+        else
+            r.package->license = key.value;
+    }
+    if (pkg.count("installerurl")) {
+        const KeyLine& key = pkg["installerurl"];
+        const std::u32string url = CodePoints(key.value);
+        const size_t scheme = key.value.find("://");
+        const std::string before = scheme == std::string::npos ? "" : Lower(key.value.substr(0, scheme));
+        // ECMAScript's "." of the schema's pattern takes any character but a line's end.
+        const bool oneLine = std::none_of(url.begin(), url.end(), [](char32_t c) {
+            return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029;
+        });
+        if ((before != "http" && before != "https") || key.value.size() == scheme + 3 || !oneLine)
+            Error(r, key, "InstallerUrl " + Quote(key.value) + " must be an http:// or https:// address on one line: "
+                          "where winget downloads the installer");
+        else if (url.size() > 2048)
+            Error(r, key, "InstallerUrl is " + std::to_string(url.size()) +
+                              " characters long; winget's InstallerUrl takes at most 2048");
+        else
+            r.package->installerUrl = key.value;
+    }
+}
+
 // The product name (it names the install folder too), the main program and the welcome
 // dialog's intro line, in the first language.
 void CheckNames(Reader& r, Description& d, const KitTexts& kit, std::string* mainProgram, KeyLine* mainLine) {
@@ -597,6 +662,7 @@ void ReadPackage(const std::string& path, const KitTexts& kit, Package* package,
     KeyLine mainLine;
     CheckNames(r, d, kit, &mainProgram, &mainLine);
     CheckRegister(r, d);
+    CheckWingetKeys(r, d);
     CheckVersion(r, d);
     auto& pkg = d.keys["package"];
     CheckNotice(r, d, base);

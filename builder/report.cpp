@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "text_files.h"
 
@@ -55,6 +56,32 @@ std::string JsonList(const std::vector<Diagnostic>& list) {
                ", \"line\": " + std::to_string(d.line) + ", \"column\": " + std::to_string(d.column) +
                ", \"name\": " + JsonOrNull(d.name) + ", \"text\": " + Json(d.text) + "}";
     return "[" + out + "]";
+}
+
+// What Intune's Win32 app needs of a registered package, or null for one without an entry to
+// detect the install by.
+std::string IntuneJson(const Options& o, const Package& p) {
+    if (!p.registers) return "null";
+    std::string installer = o.output.empty() ? "Setup.exe" : std::filesystem::path(o.output).filename().string();
+    if (installer.find_first_of(" \t") != std::string::npos) installer = "\"" + installer + "\"";
+    // The folder every install proposes; an install the administrator moved (/D=, or an
+    // earlier install found elsewhere) is not there.
+    const std::string uninstall =
+        p.uninstall.empty() ? "" : "\"%ProgramFiles%\\" + p.productName + "\\" + p.uninstall + "\"" +
+                                       (p.quietUninstallArguments.empty() ? "" : " " + p.quietUninstallArguments);
+    // The installer is a 32-bit program: what it writes under HKEY_LOCAL_MACHINE\SOFTWARE
+    // lands in the 32-bit view, which the rule reads on a 64-bit system only when told to.
+    const std::string detection =
+        "{\"@odata.type\": \"#microsoft.graph.win32LobAppRegistryRule\", \"ruleType\": \"detection\", "
+        "\"check32BitOn64System\": true, \"keyPath\": " +
+        Json("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + p.productCode) +
+        ", \"valueName\": \"DisplayVersion\", \"operationType\": \"string\", \"operator\": \"equal\", "
+        "\"comparisonValue\": " + Json(p.version) + "}";
+    const std::string codes = "[{\"code\": 0, \"type\": \"success\"}, {\"code\": 1602, \"type\": \"failed\"}, "
+                              "{\"code\": 1603, \"type\": \"failed\"}, {\"code\": 1618, \"type\": \"retry\"}]";
+    return "{\"install_command\": " + (p.unattended ? Json(installer + " /S") : "null") +
+           ", \"uninstall_command\": " + JsonOrNull(uninstall) + ", \"detection\": " + detection +
+           ", \"return_codes\": " + (p.msiExitCodes ? codes : "null") + "}";
 }
 
 }  // namespace
@@ -114,14 +141,15 @@ void Report(const Options& o, const Package& p, bool built, long long size, cons
         for (const LanguageTexts& language : languages) codes += (codes.empty() ? "" : ", ") + Json(language.language);
         std::printf("{\"product\": %s, \"files\": %zu, \"payload_bytes\": %llu, \"kit\": %s, \"languages\": %s, "
                     "\"exit_codes\": %s, \"launch\": %s, "
-                    "\"register\": %s, \"output\": %s, \"size\": %s, \"sha256\": %s, \"warnings\": %s, "
-                    "\"errors\": %s}\n",
+                    "\"register\": %s, \"intune\": %s, \"output\": %s, \"size\": %s, \"sha256\": %s, "
+                    "\"winget\": %s, \"warnings\": %s, \"errors\": %s}\n",
                     JsonOrNull(p.productName).c_str(), p.files.size(), (unsigned long long)p.payloadBytes,
                     read ? (p.unicode ? "\"unicode\"" : "\"ansi\"") : "null", read ? ("[" + codes + "]").c_str() : "null",
                     read ? (p.msiExitCodes ? "\"msi\"" : "\"default\"") : "null", read ? Json(p.launch).c_str() : "null",
-                    registered.c_str(),
+                    registered.c_str(), IntuneJson(o, p).c_str(),
                     built ? Json(o.output).c_str() : "null", built ? std::to_string(size).c_str() : "null",
-                    built ? Json(digest).c_str() : "null", JsonList(printedWarnings).c_str(),
+                    built ? Json(digest).c_str() : "null", built && !o.winget.empty() ? Json(o.winget).c_str() : "null",
+                    JsonList(printedWarnings).c_str(),
                     JsonList(printedErrors).c_str());
     } else if (o.quiet) {
         return;
@@ -139,8 +167,10 @@ void Report(const Options& o, const Package& p, bool built, long long size, cons
                     p.unattended ? "unattended installs (/S, /P, /D=, /LOG=)" : "interactive only", deployment.c_str(),
                     p.unicode ? "Unicode" : "ANSI", codes.c_str(), registered.c_str());
     } else {
-        std::printf("%s: %zu files, %llu payload bytes, %s %lld bytes, sha256 %s\n", p.productName.c_str(),
-                    p.files.size(), (unsigned long long)p.payloadBytes, o.output.c_str(), size, digest.c_str());
+        const std::string manifests = o.winget.empty() ? "" : ", winget manifests in " + o.winget;
+        std::printf("%s: %zu files, %llu payload bytes, %s %lld bytes, sha256 %s%s\n", p.productName.c_str(),
+                    p.files.size(), (unsigned long long)p.payloadBytes, o.output.c_str(), size, digest.c_str(),
+                    manifests.c_str());
     }
     std::fflush(stdout);
 }

@@ -13,9 +13,12 @@ inline const char kIntroCut[] = "intro-cut";
 inline const char kNamesOutsideAscii[] = "names-outside-ascii";
 // A pattern brought a file through a symbolic link that leads out of Source.
 inline const char kLinkOutsideSource[] = "link-outside-source";
+// --winget for an installer without the unattended switches.
+inline const char kWingetInteractive[] = "winget-interactive";
 
 inline const std::vector<std::string>& WarningNames() {
-    static const std::vector<std::string> names = {kGreetingCut, kIntroCut, kNamesOutsideAscii, kLinkOutsideSource};
+    static const std::vector<std::string> names = {kGreetingCut, kIntroCut, kNamesOutsideAscii, kLinkOutsideSource,
+                                                   kWingetInteractive};
     return names;
 }
 

@@ -40,7 +40,7 @@ set(BUILDER_SOURCES
     ${builder_dir}/codepage.cpp ${builder_dir}/text_files.cpp ${builder_dir}/file_patterns.cpp
     ${builder_dir}/depfile.cpp ${builder_dir}/signing.cpp ${builder_dir}/command_words.cpp ${builder_dir}/interrupt.cpp
     ${builder_dir}/sha256.cpp ${builder_dir}/pe_resources.cpp ${builder_dir}/package_resources.cpp
-    ${builder_dir}/program_image.cpp ${builder_dir}/languages.cpp
+    ${builder_dir}/program_image.cpp ${builder_dir}/languages.cpp ${builder_dir}/winget.cpp
     "${PROJECT_SOURCE_DIR}/rules/rules.cpp" "${PROJECT_SOURCE_DIR}/rules/text.cpp"
     "${PROJECT_SOURCE_DIR}/rules/checksum.cpp")
 # A function of the builder's that is neither static nor declared in a header is one nothing

@@ -1023,7 +1023,7 @@ TEST(Mkinstaller, CommandLineProblemsSayWhatIsWrongAndWhatToDo) {
         {"--set of an unknown key", "'{ini}' --check --set Package.Colour=red", 2,
          "mkinstaller: error: --set Package.Colour: [Package] has no key \"Colour\"; its keys are ProductName, "
          "MainProgram, Notice, Intro, Source, CodePage, ExecutionLevel, VisualStyles, Unattended, Unicode, Languages, ExitCodes, Launch, Register, Publisher, ProductCode, "
-         "Uninstall, QuietUninstallArguments\n"},
+         "Uninstall, QuietUninstallArguments, PackageId, License, InstallerUrl\n"},
         {"--set of an unknown section", "'{ini}' --check --set Files.Main=x", 2,
          "mkinstaller: error: --set Files.Main: there is no section [Files] to set; the sections with keys are "
          "[Package], [Version], [Texts.ru], [Texts.en]\n"},
@@ -1123,7 +1123,7 @@ TEST(Mkinstaller, WarningsByNameWerrorAndQuiet) {
          "or set CodePage\n"},
         {"no such warning", "-Wno-greeting", "a\n", 2, false, false,
          "mkinstaller: error: -Wno-greeting: there is no warning \"greeting\"; the warnings are greeting-cut, "
-         "intro-cut, names-outside-ascii, link-outside-source\n"},
+         "intro-cut, names-outside-ascii, link-outside-source, winget-interactive\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1140,10 +1140,11 @@ TEST(Mkinstaller, WarningsByNameWerrorAndQuiet) {
     }
 }
 
-// Just enough JSON to read the summary: objects, arrays, strings, integers, null.
+// Just enough JSON to read the summary: objects, arrays, strings, integers, booleans, null.
 struct Json {
-    enum Kind { Null, Number, String, Array, Object } kind = Null;
+    enum Kind { Null, Number, String, Array, Object, Boolean } kind = Null;
     long long number = 0;
+    bool boolean = false;
     std::string text;
     std::vector<Json> items;
     std::map<std::string, Json> fields;
@@ -1197,6 +1198,10 @@ private:
         if (at_ >= s_.size()) return false;
         if (s_[at_] == '"') return v->kind = Json::String, StringValue(&v->text);
         if (s_.compare(at_, 4, "null") == 0) return at_ += 4, v->kind = Json::Null, true;
+        for (const bool b : {true, false}) {
+            const std::string word = b ? "true" : "false";
+            if (s_.compare(at_, word.size(), word) == 0) return at_ += word.size(), v->kind = Json::Boolean, v->boolean = b, true;
+        }
         if (std::isdigit((unsigned char)s_[at_])) {
             v->kind = Json::Number;
             size_t used = 0;
@@ -1268,14 +1273,14 @@ TEST(Mkinstaller, JsonSummaryIsOneObjectWithEveryFieldEscaped) {
     ASSERT_EQ(summary.fields["languages"].items.size(), 1u);
     EXPECT_EQ(summary.fields["languages"].items[0].text, "ru");
 
-    // --check has no output to describe.
+    // --check has no output to describe, and the package no entry Intune could detect.
     Result check = w.Run("'" + w.dir + "/package.ini' --check --json -q");
     ASSERT_EQ(check.exitCode, 0) << check.err;
     EXPECT_EQ(check.err, "");
     Json checked;
     ASSERT_TRUE(JsonReader(check.out).Read(&checked)) << check.out;
     EXPECT_EQ(checked.fields["files"].number, 2);
-    for (const char* field : {"output", "size", "sha256"}) {
+    for (const char* field : {"output", "size", "sha256", "winget", "intune"}) {
         ASSERT_TRUE(checked.fields.count(field)) << field;
         EXPECT_EQ(checked.fields[field].kind, Json::Null) << field;
     }
@@ -2321,5 +2326,84 @@ TEST(Mkinstaller, JsonNamesTheRegisteredEntry) {
         EXPECT_EQ(entry.fields["publisher"].text, "A \"q\"");
         EXPECT_EQ(entry.fields["display_version"].text, "6.0");
         EXPECT_EQ(entry.fields["estimated_size_kib"].number, (long long)((kProgram.size() + 1023) / 1024));
+    }
+}
+
+// --json's intune object: for a registered package what an Intune Win32 app is given (the
+// commands, a detection rule on the entry's DisplayVersion, the return codes), null for any
+// other; the install command names the output as built.
+TEST(Mkinstaller, JsonGivesIntuneWhatItNeedsOfARegisteredPackage) {
+    const struct {
+        const char* what;
+        std::string keys;
+        std::string output;  // "" for --check
+        bool intune;
+        std::string install;  // "" for null
+        bool returnCodes;
+        std::string uninstall = "";  // "" for null
+    } cases[] = {
+        {"not registered", "Unattended = yes\nExitCodes = msi\n", "Setup.exe", false, "", false},
+        {"interactive only", "Register = yes\nProductCode = {J}\n", "Setup.exe", true, "", false},
+        {"unattended, checked", "Register = yes\nProductCode = {J}\nUnattended = yes\n", "", true, "Setup.exe /S", false},
+        {"unattended, msi codes, an output with a blank",
+         "Register = yes\nProductCode = {J}\nUnattended = yes\nExitCodes = msi\nExecutionLevel = asInvoker\n",
+         "My Setup.exe", true, "\"My Setup.exe\" /S", true},
+        {"an uninstall command in a subfolder, quiet",
+         "Register = yes\nProductCode = {J}\nUninstall = tools/un.bat\nQuietUninstallArguments = /S /Q\n", "", true, "",
+         false, "\"%ProgramFiles%\\P\\tools\\un.bat\" /S /Q"},
+        {"an uninstall command without arguments", "Register = yes\nProductCode = {J}\nUninstall = TOOLS/UN.BAT\n", "",
+         true, "", false, "\"%ProgramFiles%\\P\\tools\\un.bat\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace w;
+        w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n" + c.keys +
+                                   "[Version]\nVersion = 2.5.1\n[Files]\nMain.exe\ntools/un.bat\n");
+        w.Write("Main.exe", kProgram);
+        w.MakeFolder("tools");
+        w.Write("tools/un.bat", "rem\r\n");
+        Result r = w.Run("'" + w.dir + "/package.ini' --json " +
+                         (c.output.empty() ? "--check" : "-o '" + w.dir + "/" + c.output + "'"));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        Json summary;
+        ASSERT_TRUE(JsonReader(r.out).Read(&summary)) << r.out;
+        Json& intune = summary.fields["intune"];
+        if (!c.intune) {
+            EXPECT_EQ(intune.kind, Json::Null) << r.out;
+            continue;
+        }
+        ASSERT_EQ(intune.kind, Json::Object) << r.out;
+        EXPECT_EQ(intune.fields["install_command"].kind, c.install.empty() ? Json::Null : Json::String);
+        EXPECT_EQ(intune.fields["install_command"].text, c.install);
+        // The file as the package lists it, whatever case the key spells it in.
+        EXPECT_EQ(intune.fields["uninstall_command"].kind, c.uninstall.empty() ? Json::Null : Json::String) << r.out;
+        EXPECT_EQ(intune.fields["uninstall_command"].text, c.uninstall);
+        Json& rule = intune.fields["detection"];
+        ASSERT_EQ(rule.kind, Json::Object) << r.out;
+        const std::map<std::string, std::string> texts = {
+            {"@odata.type", "#microsoft.graph.win32LobAppRegistryRule"},
+            {"ruleType", "detection"},
+            {"keyPath", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{J}"},
+            {"valueName", "DisplayVersion"},
+            {"operationType", "string"},
+            {"operator", "equal"},
+            {"comparisonValue", "2.5.1"}};
+        for (const auto& [field, text] : texts) {
+            EXPECT_EQ(rule.fields[field].kind, Json::String) << field;
+            EXPECT_EQ(rule.fields[field].text, text) << field;
+        }
+        EXPECT_EQ(rule.fields.size(), texts.size() + 1) << r.out;
+        EXPECT_EQ(rule.fields["check32BitOn64System"].kind, Json::Boolean);
+        EXPECT_TRUE(rule.fields["check32BitOn64System"].boolean);
+        Json& codes = intune.fields["return_codes"];
+        if (!c.returnCodes) {
+            EXPECT_EQ(codes.kind, Json::Null) << r.out;
+            continue;
+        }
+        ASSERT_EQ(codes.kind, Json::Array) << r.out;
+        std::vector<std::pair<long long, std::string>> read;
+        for (Json& code : codes.items) read.push_back({code.fields["code"].number, code.fields["type"].text});
+        EXPECT_EQ(read, (std::vector<std::pair<long long, std::string>>{
+                            {0, "success"}, {1602, "failed"}, {1603, "failed"}, {1618, "retry"}}));
     }
 }
