@@ -57,12 +57,14 @@ std::vector<std::string> PackageInputs(const Kit& kit, const Package& p) {
         if (!f.source.empty()) inputs.push_back(Absolute(f.source));
     for (const std::string& folder : p.walkedFolders) inputs.push_back(Absolute(folder));
     inputs.push_back(Absolute(KitStub(kit, p.unicode)));
+    if (p.uninstaller) inputs.push_back(Absolute(KitUninstaller(kit, p.unicode)));
     // The Russian shared resources are read for their icon whatever the languages.
     bool russian = false;
     for (const LanguageTexts& language : languages) {
         const Language& known = *FindLanguage(language.language);
         russian |= known.id == SETUP_LANGUAGE;
         inputs.push_back(Absolute(SharedResourcesPath(kit, known)));
+        if (p.uninstaller) inputs.push_back(Absolute(SharedResourcesPath(kit, known, true)));
     }
     if (!russian) inputs.push_back(Absolute(SharedResourcesPath(kit, KnownLanguages()[0])));
     return inputs;

@@ -16,8 +16,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& Sections() 
         std::vector<std::pair<std::string, std::vector<std::string>>> all = {
             {"Package", {"ProductName", "MainProgram", "Notice", "Intro", "Source", "CodePage", "ExecutionLevel",
                          "VisualStyles", "Unattended", "Unicode", "Languages", "ExitCodes", "Launch", "Register",
-                         "Publisher", "ProductCode", "Uninstall", "QuietUninstallArguments", "PackageId", "License",
-                         "InstallerUrl"}},
+                         "Publisher", "ProductCode", "Uninstall", "QuietUninstallArguments", "Uninstaller",
+                         "PackageId", "License", "InstallerUrl"}},
             {"Version", {"Version", "Description", "Copyright"}},
         };
         for (const Language& language : KnownLanguages())

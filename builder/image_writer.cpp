@@ -11,6 +11,7 @@
 #include "application_manifest.h"
 #include "checksum.h"
 #include "codepage.h"
+#include "ids.h"
 #include "languages.h"
 #include "package_format.h"
 #include "package_resources.h"
@@ -184,13 +185,15 @@ void AddGeneratedResources(const Package& p, std::vector<ResourceItem>* items) {
     for (ResourceItem& list : lists) items->push_back(std::move(list));
 }
 
-std::string CollectSharedResources(const Kit& kit, const Package& p, std::vector<ResourceItem>* items) {
+namespace {
+
+std::string CollectShared(const Kit& kit, const Package& p, std::vector<ResourceItem>* items, bool uninstaller) {
     bool russian = false;
     for (const LanguageTexts& texts : PackageLanguages(p)) {
         const Language& language = *FindLanguage(texts.language);
         russian |= language.id == SETUP_LANGUAGE;
         std::vector<ResourceItem> shared;
-        std::string problem = ReadSharedResources(kit, language, &shared);
+        std::string problem = ReadSharedResources(kit, language, &shared, uninstaller);
         if (!problem.empty()) return problem;
         // Tagged as the package's own texts in the language, whatever the kit's file says.
         for (ResourceItem& item : shared) {
@@ -200,12 +203,47 @@ std::string CollectSharedResources(const Kit& kit, const Package& p, std::vector
     }
     if (!russian) {
         std::vector<ResourceItem> shared;
-        std::string problem = ReadSharedResources(kit, *FindLanguage("ru"), &shared);
+        std::string problem = ReadSharedResources(kit, *FindLanguage("ru"), &shared, uninstaller);
         if (!problem.empty()) return problem;
         for (ResourceItem& item : shared)
             if (NoLanguagesText(item)) items->push_back(std::move(item));
     }
     return "";
+}
+
+// The package as its uninstaller carries it (WriteUninstallerImage).
+Package UninstallerPackage(const Package& p) {
+    Package u = p;
+    u.notice.clear();
+    for (LanguageTexts& texts : u.moreLanguages) texts.notice.clear();
+    u.unattended = true;
+    u.files.clear();
+    for (const PackageFile& f : p.files) {
+        if (f.entry == kUninstallerEntry) continue;
+        PackageFile listed = f;
+        listed.source.clear();
+        u.files.push_back(listed);
+    }
+    return u;
+}
+
+}  // namespace
+
+std::string CollectSharedResources(const Kit& kit, const Package& p, std::vector<ResourceItem>* items) {
+    return CollectShared(kit, p, items, false);
+}
+
+std::string WriteUninstallerImage(const Kit& kit, const Package& p, const std::string& path) {
+    const Package u = UninstallerPackage(p);
+    std::vector<ResourceItem> items;
+    std::string problem = CollectShared(kit, u, &items, true);
+    if (!problem.empty()) return problem;
+    for (ResourceItem& item : PackageResources(u))
+        if (item.type.isName || item.type.number != SETUP_DIALOG_TYPE || item.name.isName ||
+            item.name.number != IDD_WELCOME)
+            items.push_back(std::move(item));
+    AddGeneratedResources(u, &items);
+    return WriteSetupImage(KitUninstaller(kit, p.unicode), std::move(items), path, nullptr);
 }
 
 std::string CollectResources(const Kit& kit, const Package& p, std::vector<ResourceItem>* items) {

@@ -24,6 +24,13 @@ std::string CollectSharedResources(const Kit& kit, const Package& p, std::vector
 // Empty on success.
 std::string CollectResources(const Kit& kit, const Package& p, std::vector<ResourceItem>* items);
 
+// Writes the uninstaller of a package that says Uninstaller = yes to path: the kit's
+// uninstaller with its shared resources in the package's languages and the package's manifest
+// as the uninstaller reads it (its names, product code, exit codes, the lists of subfolders and
+// of files without the uninstaller's own, always the unattended switches, which its quiet
+// uninstall command gives; no notice, no welcome dialog, no payload). Empty on success.
+std::string WriteUninstallerImage(const Kit& kit, const Package& p, const std::string& path);
+
 // Writes the stub at stubPath (KitStub) with these resources to path, each payload's CRC-32C in
 // its entry of every checksum list; the digest of what was written goes to sha when given.
 // Empty on success.

@@ -58,12 +58,21 @@ std::string FindKit(const std::string& given, Kit* kit) {
 
 std::string KitStub(const Kit& kit, bool unicode) { return kit.dir + (unicode ? "/stub-unicode.exe" : "/stub.exe"); }
 
-std::string SharedResourcesPath(const Kit& kit, const Language& language) {
-    return kit.dir + "/" + language.sharedResources;
+std::string KitUninstaller(const Kit& kit, bool unicode) {
+    return kit.dir + (unicode ? "/uninstall-unicode.exe" : "/uninstall.exe");
 }
 
-std::string ReadSharedResources(const Kit& kit, const Language& language, std::vector<ResourceItem>* items) {
-    const std::string path = SharedResourcesPath(kit, language);
+std::string SharedResourcesPath(const Kit& kit, const Language& language, bool uninstaller) {
+    static const std::string kInstallerPrefix = "common-";
+    const std::string name = language.sharedResources;
+    if (uninstaller && name.compare(0, kInstallerPrefix.size(), kInstallerPrefix) == 0)
+        return kit.dir + "/uninstall-" + name.substr(kInstallerPrefix.size());
+    return kit.dir + "/" + name;
+}
+
+std::string ReadSharedResources(const Kit& kit, const Language& language, std::vector<ResourceItem>* items,
+                                bool uninstaller) {
+    const std::string path = SharedResourcesPath(kit, language, uninstaller);
     std::string bytes;
     if (!ReadWhole(path, &bytes)) return "cannot read " + path;
     std::string problem = ReadResFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), items);
@@ -109,11 +118,17 @@ std::string ReadKitTexts(const Kit& kit, KitTexts* texts) {
 std::string KitLacks(const Kit& kit, const Package& p) {
     if (p.unicode && !IsFile(KitStub(kit, true)))
         return "the kit in " + kit.dir + " has no Unicode stub (stub-unicode.exe), which Unicode = yes needs";
+    if (p.uninstaller && !IsFile(KitUninstaller(kit, p.unicode)))
+        return "the kit in " + kit.dir + " has no uninstaller (" + KitUninstaller(kit, p.unicode) +
+               "), which Uninstaller = yes needs";
     for (const LanguageTexts& texts : PackageLanguages(p)) {
         const Language& language = *FindLanguage(texts.language);
         if (!IsFile(SharedResourcesPath(kit, language)))
             return "the kit in " + kit.dir + " has no " + language.name + " texts (" + language.sharedResources +
                    "), which Languages = " + texts.language + " needs";
+        if (p.uninstaller && !IsFile(SharedResourcesPath(kit, language, true)))
+            return "the kit in " + kit.dir + " has no " + language.name + " texts for the uninstaller (" +
+                   SharedResourcesPath(kit, language, true) + "), which Uninstaller = yes needs";
     }
     return "";
 }

@@ -23,11 +23,16 @@ std::string FindKit(const std::string& given, Kit* kit);
 // The stub an installer is written from: stub.exe, or stub-unicode.exe for the Unicode kit.
 std::string KitStub(const Kit& kit, bool unicode);
 
-// The file of the kit's shared resources in the language.
-std::string SharedResourcesPath(const Kit& kit, const Language& language);
+// The uninstaller Uninstaller = yes installs: uninstall.exe, or uninstall-unicode.exe.
+std::string KitUninstaller(const Kit& kit, bool unicode);
+
+// The file of the kit's shared resources in the language: the installer's, or with uninstaller
+// the uninstaller's (uninstall-resources.res beside common-resources.res).
+std::string SharedResourcesPath(const Kit& kit, const Language& language, bool uninstaller = false);
 
 // Appends the kit's shared resources in the language, as its file tags them. Empty on success.
-std::string ReadSharedResources(const Kit& kit, const Language& language, std::vector<ResourceItem>* items);
+std::string ReadSharedResources(const Kit& kit, const Language& language, std::vector<ResourceItem>* items,
+                                bool uninstaller = false);
 
 // A text of the shared string table in the language (UTF-8). Empty on success.
 std::string KitString(const Kit& kit, unsigned id, std::string* text, const Language& language = KnownLanguages()[0]);

@@ -58,8 +58,21 @@ struct Built {
 int Build(const Options& o, const Kit& kit, const Package& p, const Signer& signer, Built* built) {
     ScratchFolder scratch;
     if (scratch.path.empty()) return Fail(std::string("cannot make a temporary folder: ") + std::strerror(errno));
+    // The uninstaller is written first: it is a payload of the installer, and its size counts
+    // in the entry's EstimatedSize.
+    Package installed = p;
+    if (p.uninstaller) {
+        PackageFile& own = installed.files.back();
+        own.source = scratch.path + "/" + kUninstallerEntry;
+        std::string problem = WriteUninstallerImage(kit, p, own.source);
+        struct stat written;
+        if (problem.empty() && stat(own.source.c_str(), &written) != 0) problem = "cannot read " + own.source + " back";
+        if (!problem.empty()) return Fail(problem);
+        own.size = uint64_t(written.st_size);
+        installed.payloadBytes += own.size;
+    }
     std::vector<ResourceItem> items;
-    std::string problem = CollectResources(kit, p, &items);
+    std::string problem = CollectResources(kit, installed, &items);
     if (!problem.empty()) return Fail(problem);
 
     PartialOutput partial(o.output);

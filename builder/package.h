@@ -72,6 +72,10 @@ struct Package {
     // as stored); QuietUninstallArguments what QuietUninstallString adds behind it ("" for no
     // QuietUninstallString).
     std::string uninstall, quietUninstallArguments;
+    // Uninstaller = yes: the kit's uninstaller, written for this package, is the package file
+    // kUninstallerEntry (listed last, its source set only once the build writes it), and the
+    // entry's uninstall commands name it.
+    bool uninstaller = false;
     // What --winget writes: the winget package identifier, the licence and the installer's
     // download address; none changes the installer.
     std::string packageId, license, installerUrl;
@@ -109,6 +113,10 @@ struct KitLanguageTexts {
 };
 // By language code; a language not there is not checked against the kit.
 using KitTexts = std::map<std::string, KitLanguageTexts>;
+
+// The file the uninstaller is installed as, and the switch of its silent run.
+const char kUninstallerEntry[] = "Uninstall.exe";
+const char kUninstallerQuietArguments[] = "/S";
 
 const uint64_t kMaxPayloadBytes = uint64_t(SETUP_MAX_PAYLOAD_MIB) * 1024 * 1024;
 

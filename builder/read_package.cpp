@@ -17,6 +17,7 @@
 #include "file_list.h"
 #include "languages.h"
 #include "package_format.h"
+#include "rules.h"
 #include "sha256.h"
 #include "text_files.h"
 #include "warnings.h"
@@ -219,7 +220,8 @@ void CheckRegister(Reader& r, Description& d) {
     const std::pair<const char*, const char*> entryKeys[] = {{"publisher", "Publisher"},
                                                              {"productcode", "ProductCode"},
                                                              {"uninstall", "Uninstall"},
-                                                             {"quietuninstallarguments", "QuietUninstallArguments"}};
+                                                             {"quietuninstallarguments", "QuietUninstallArguments"},
+                                                             {"uninstaller", "Uninstaller"}};
     for (const auto& [lower, name] : entryKeys) {
         if (!pkg.count(lower) || r.package->registers) continue;
         Error(r, pkg[lower], std::string(name) + " means nothing without Register = yes: only a registered install has an Apps & Features "
@@ -353,6 +355,56 @@ void CheckWingetKeys(Reader& r, Description& d) {
         else
             r.package->installerUrl = key.value;
     }
+}
+
+// Uninstaller = yes: the kit's uninstaller becomes the package file Uninstall.exe and the
+// entry's uninstall command. It is that command, so Uninstall = FILE beside it is refused, as
+// is QuietUninstallArguments (its silent switch is /S), and a package file of its name, which
+// one of the two would overwrite. Read once the file list is.
+void CheckUninstaller(Reader& r, Description& d) {
+    auto& pkg = d.keys["package"];
+    if (!pkg.count("uninstaller")) return;
+    const KeyLine& key = pkg["uninstaller"];
+    const std::string value = Lower(key.value);
+    if (value != "yes" && value != "no") {
+        Error(r, key, "Uninstaller " + Quote(key.value) + " must be yes or no");
+        return;
+    }
+    if (value == "no" || !r.package->registers) return;
+    bool refused = false;
+    if (pkg.count("uninstall")) {
+        Error(r, pkg["uninstall"], "Uninstall names the uninstall command, and Uninstaller = yes is that command; keep "
+                                   "one of the two");
+        refused = true;
+    }
+    if (pkg.count("quietuninstallarguments")) {
+        Error(r, pkg["quietuninstallarguments"], "QuietUninstallArguments with Uninstaller = yes: the uninstaller's "
+                                                 "silent switch is /S; remove the key");
+        refused = true;
+    }
+    const std::string own = UpperCase(kUninstallerEntry);
+    for (const PackageFile& f : r.package->files)
+        if (UpperCase(f.entry) == own) {
+            r.Error(f.line, std::string("the package file ") + kUninstallerEntry +
+                                 " would be overwritten by the uninstaller Uninstaller = yes installs; rename it");
+            refused = true;
+        }
+    if (r.package->files.size() >= SETUP_MAX_FILES) {
+        Error(r, key, "Uninstaller = yes adds a file to a package that already holds the most the installer can "
+                      "list (" + std::to_string(SETUP_MAX_FILES) + ")");
+        refused = true;
+    }
+    if (refused) return;
+    r.package->uninstaller = true;
+    r.package->uninstall = kUninstallerEntry;
+    r.package->quietUninstallArguments = kUninstallerQuietArguments;
+    PackageFile file;
+    file.entry = kUninstallerEntry;
+    file.line = key.line;
+    char mapped[SETUP_ENTRY_CAPACITY];
+    MapResourceName(kUninstallerEntry, mapped, sizeof mapped);
+    file.payloadName = UpperCase(mapped);
+    r.package->files.push_back(file);
 }
 
 // The product name (it names the install folder too), the main program and the welcome
@@ -673,5 +725,6 @@ void ReadPackage(const std::string& path, const KitTexts& kit, Package* package,
     std::vector<std::string> never = written;
     never.push_back(path);
     ReadFileList(r, d, source, sourceOk, mainProgram, mainLine, never);
-    CheckUninstall(r, d);
+    CheckUninstaller(r, d);
+    if (!r.package->uninstaller) CheckUninstall(r, d);
 }

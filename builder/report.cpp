@@ -161,7 +161,9 @@ void Report(const Options& o, const Package& p, bool built, long long size, cons
         if (p.msiExitCodes) deployment += ", exit codes msi (0, 1602, 1603, 1618)";
         if (p.launch == "no") deployment += ", no launch";
         if (p.launch == "user") deployment += ", launch as the desktop's user";
-        const std::string registered = p.registers ? ", registered in Apps & Features as " + p.productCode : "";
+        const std::string registered = p.registers ? ", registered in Apps & Features as " + p.productCode +
+                                                         (p.uninstaller ? ", with its uninstaller Uninstall.exe" : "")
+                                                   : "";
         std::printf("%s: %zu files, %llu payload bytes, %s%s, the %s kit, languages %s%s: the package is valid\n",
                     p.productName.c_str(), p.files.size(), (unsigned long long)p.payloadBytes,
                     p.unattended ? "unattended installs (/S, /P, /D=, /LOG=)" : "interactive only", deployment.c_str(),

@@ -17,7 +17,6 @@ set(SETUP_STUB_COMPILE_OPTIONS
 # one: each package pays the padding up to it (the bench prints where the bytes go).
 set(SETUP_STUB_LINK_OPTIONS
     -Os -flto -Wl,--gc-sections -nostdlib -s
-    -Wl,-e,_SetupMain@0
     -Wl,--subsystem,windows:4.0
     -Wl,--major-os-version,4 -Wl,--minor-os-version,0
     -Wl,--dynamicbase -Wl,--nxcompat
@@ -37,7 +36,7 @@ set(SETUP_STUB_IMPORTS kernel32 user32 advapi32)
 # Two kits from the same sources, chosen at compile time the way the platform's headers choose
 # between their A and W names: the ANSI stub (stub.exe) and the Unicode stub (stub-unicode.exe,
 # -DUNICODE: UTF-16 texts and the W functions throughout).
-function(add_stub_kit kit output)
+function(add_stub_kit kit output uninstaller)
     cmake_parse_arguments(KIT "" "" "DEFINITIONS" ${ARGN})
     add_library(setup_options${kit} INTERFACE)
     target_compile_options(setup_options${kit} INTERFACE ${SETUP_STUB_COMPILE_OPTIONS})
@@ -53,7 +52,7 @@ function(add_stub_kit kit output)
     add_floor(state SOURCES state/setup_state.cpp state/memory.cpp BELOW setup${kit}_rules)
     add_floor(engine SOURCES engine/system_dlls.cpp engine/manifest.cpp engine/install_folder.cpp engine/payload.cpp
         engine/verify.cpp engine/extract.cpp engine/shell_launch.cpp engine/register.cpp
-        BELOW setup${kit}_state)
+        engine/register_scope.cpp BELOW setup${kit}_state)
     target_sources(setup${kit}_engine PRIVATE engine/install_files.cpp engine/command_line.cpp)
     add_floor(dialogs SOURCES dialogs/welcome.cpp dialogs/replace.cpp dialogs/folder.cpp dialogs/browser.cpp
         dialogs/progress.cpp BELOW setup${kit}_engine)
@@ -61,9 +60,33 @@ function(add_stub_kit kit output)
     add_executable(setup${kit}_stub_image $<TARGET_OBJECTS:setup${kit}_rules> $<TARGET_OBJECTS:setup${kit}_state>
         $<TARGET_OBJECTS:setup${kit}_engine> $<TARGET_OBJECTS:setup${kit}_dialogs> $<TARGET_OBJECTS:setup${kit}_setup>)
     target_link_libraries(setup${kit}_stub_image PRIVATE ${SETUP_STUB_IMPORTS})
-    target_link_options(setup${kit}_stub_image PRIVATE ${SETUP_STUB_LINK_OPTIONS})
+    target_link_options(setup${kit}_stub_image PRIVATE ${SETUP_STUB_LINK_OPTIONS} -Wl,-e,_SetupMain@0)
     set_target_properties(setup${kit}_stub_image PROPERTIES
         OUTPUT_NAME ${output} RUNTIME_OUTPUT_DIRECTORY "${SETUP_KIT_DIR}" LINKER_LANGUAGE CXX)
+
+    # The uninstaller on the same floors: the stub's rules and state, and of its engine only
+    # the files the uninstaller calls (the linker keeps the whole of every object it is given),
+    # with its own rules, engine, dialog and main.
+    add_library(uninstall${kit}_rules OBJECT rules/removal.cpp)
+    target_link_libraries(uninstall${kit}_rules PUBLIC setup${kit}_rules)
+    add_library(uninstall${kit}_engine OBJECT engine/uninstall.cpp engine/system_dlls.cpp engine/manifest.cpp
+        engine/payload.cpp engine/command_line.cpp engine/register_scope.cpp)
+    target_include_directories(uninstall${kit}_engine PUBLIC engine)
+    target_link_libraries(uninstall${kit}_engine PUBLIC setup${kit}_state uninstall${kit}_rules)
+    add_library(uninstall${kit}_dialogs OBJECT dialogs/uninstall.cpp)
+    target_include_directories(uninstall${kit}_dialogs PUBLIC dialogs)
+    target_link_libraries(uninstall${kit}_dialogs PUBLIC uninstall${kit}_engine)
+    add_library(uninstall${kit}_main OBJECT uninstall/uninstall_main.cpp)
+    target_include_directories(uninstall${kit}_main PUBLIC uninstall)
+    target_link_libraries(uninstall${kit}_main PUBLIC uninstall${kit}_dialogs)
+    add_executable(uninstall${kit}_image $<TARGET_OBJECTS:setup${kit}_rules> $<TARGET_OBJECTS:setup${kit}_state>
+        $<TARGET_OBJECTS:uninstall${kit}_rules>
+        $<TARGET_OBJECTS:uninstall${kit}_engine> $<TARGET_OBJECTS:uninstall${kit}_dialogs>
+        $<TARGET_OBJECTS:uninstall${kit}_main>)
+    target_link_libraries(uninstall${kit}_image PRIVATE ${SETUP_STUB_IMPORTS})
+    target_link_options(uninstall${kit}_image PRIVATE ${SETUP_STUB_LINK_OPTIONS} -Wl,-e,_UninstallMain@0)
+    set_target_properties(uninstall${kit}_image PROPERTIES
+        OUTPUT_NAME ${uninstaller} RUNTIME_OUTPUT_DIRECTORY "${SETUP_KIT_DIR}" LINKER_LANGUAGE CXX)
 endfunction()
 
 # The compiler must not turn these loops back into calls to memset and memcpy, not even at
@@ -76,17 +99,23 @@ set_source_files_properties(state/memory.cpp PROPERTIES
 # resources and the resource section itself, so building a package needs neither a resource
 # compiler nor a link.
 set(SETUP_KIT_DIR "${CMAKE_BINARY_DIR}/kit" CACHE PATH "Where the kit for mkinstaller goes")
-add_stub_kit("" stub)
-add_stub_kit(_unicode stub-unicode DEFINITIONS UNICODE _UNICODE SETUP_UNICODE)
+add_stub_kit("" stub uninstall)
+add_stub_kit(_unicode stub-unicode uninstall-unicode DEFINITIONS UNICODE _UNICODE SETUP_UNICODE)
 
-# common-resources.res holds the Russian texts, common-resources-LL.res those of language LL.
+# common-resources.res holds the Russian texts, common-resources-LL.res those of language LL;
+# uninstall-resources(-LL).res the uninstaller's.
 set(SETUP_KIT_RESOURCES)
+foreach(program IN ITEMS setup uninstall)
 foreach(language IN ITEMS ru en)
-    set(script "${CMAKE_CURRENT_SOURCE_DIR}/resources/setup.rc")
-    set(res "${SETUP_KIT_DIR}/common-resources.res")
+    set(prefix common)
+    if(program STREQUAL "uninstall")
+        set(prefix uninstall)
+    endif()
+    set(script "${CMAKE_CURRENT_SOURCE_DIR}/resources/${program}.rc")
+    set(res "${SETUP_KIT_DIR}/${prefix}-resources.res")
     if(NOT language STREQUAL "ru")
-        set(script "${CMAKE_CURRENT_SOURCE_DIR}/resources/setup-${language}.rc")
-        set(res "${SETUP_KIT_DIR}/common-resources-${language}.res")
+        set(script "${CMAKE_CURRENT_SOURCE_DIR}/resources/${program}-${language}.rc")
+        set(res "${SETUP_KIT_DIR}/${prefix}-resources-${language}.res")
     endif()
     add_custom_command(OUTPUT "${res}"
         COMMAND ${CMAKE_RC_COMPILER} -c 65001 -I "${CMAKE_CURRENT_SOURCE_DIR}/resources" -I "${CMAKE_CURRENT_SOURCE_DIR}/rules"
@@ -95,4 +124,6 @@ foreach(language IN ITEMS ru en)
         VERBATIM)
     list(APPEND SETUP_KIT_RESOURCES "${res}")
 endforeach()
-add_custom_target(setup_kit ALL DEPENDS setup_stub_image setup_unicode_stub_image ${SETUP_KIT_RESOURCES})
+endforeach()
+add_custom_target(setup_kit ALL DEPENDS setup_stub_image setup_unicode_stub_image uninstall_image uninstall_unicode_image
+    ${SETUP_KIT_RESOURCES})

@@ -7,11 +7,6 @@
 
 static const SetupChar kUninstallPrefix[] = SETUP_T("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
 
-bool RegistersPerUser() {
-    SetupChar flag[SETUP_FLAG_CAPACITY];
-    return LoadText(IDS_REGISTER_USER_FALLBACK, flag, CountOf(flag)) != 0;
-}
-
 // The registry counts bytes, the terminator's too.
 static bool SetString(HKEY key, const SetupChar* name, const SetupChar* value) {
     return RegSetValueEx(key, name, 0, REG_SZ, (const BYTE*)value, (TextLength(value) + 1) * sizeof(SetupChar)) ==

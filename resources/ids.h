@@ -10,12 +10,15 @@
 #define IDD_REPLACE 11
 #define IDD_FOLDER 12
 #define IDD_PROGRESS 13
+/* The uninstaller's question (resources/uninstall.rc). */
+#define IDD_UNINSTALL 14
 
 #define IDC_NOTICE_LIST 100
 #define IDC_FOLDER_EDIT 101
 #define IDC_PROGRESS_TEXT 102
 #define IDC_BROWSE 104
 #define IDC_WELCOME_TEXT 105
+#define IDC_UNINSTALL_TEXT 106
 
 #define ID_START_EXTRACTION 19999
 
@@ -32,6 +35,13 @@
 #define IDS_CANNOT_LAUNCH 212
 #define IDS_UNCLOSED_QUOTE 213
 #define IDS_CANNOT_REGISTER 214
+/* The uninstaller's own texts. It shares the ids above that the floors below it load
+   (IDS_SETUP as its caption, IDS_SETUP_FAILED, IDS_SETUP_CANCELLED, IDS_SETUP_DAMAGED,
+   IDS_UNCLOSED_QUOTE), each in its own words. */
+#define IDS_UNINSTALL_QUESTION 215
+#define IDS_CANNOT_REMOVE 216
+#define IDS_CANNOT_UNREGISTER 217
+#define IDS_PATH_TOO_LONG 218
 
 // Every dialog: no system menu (so no close button), no default push button. In the Windows
 // names: the resource scripts take their values from windows.h, the builder, which writes the

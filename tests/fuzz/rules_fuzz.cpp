@@ -6,6 +6,7 @@
 
 #include "checksum.h"
 #include "package_format.h"
+#include "removal.h"
 #include "rules.h"
 #include "text.h"
 #include "unattended.h"
@@ -65,6 +66,11 @@ void CheckLevel(void*, SetupChar* folder) {
     const size_t length = Length(folder);
     if (length <= g_levels || !StartsWith(g_whole, folder, length)) __builtin_trap();
     g_levels = length;
+}
+
+bool CheckFolder(void*, const SetupChar* folder) {
+    CheckLevel(nullptr, const_cast<SetupChar*>(folder));
+    return true;
 }
 
 }  // namespace
@@ -174,9 +180,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (exitLength >= (capacity ? capacity : 1) || Length(line.data()) != exitLength) __builtin_trap();
     }
 
+    {
+    // The uninstall's paths: whole or refused, never past the buffer; the folders on the way
+    // are pieces of the path's front, and it is put back whole.
+    std::vector<SetupChar> joined(capacity ? capacity : 1);
+    const bool fits = ComposeEntryPath(joined.data(), capacity, source, source);
+    if (capacity && (fits != (2 * sourceLength < capacity) || Length(joined.data()) >= capacity)) __builtin_trap();
+    std::vector<SetupChar> tree(text);
+    g_levels = 0;
+    g_whole = source;
+    EveryFolderOnTheWay(tree.data(), data[0] % (unsigned(sourceLength) + 1), CheckFolder, nullptr);
+    if (tree != text) __builtin_trap();
+    // The second phase's command line: what one phase writes the other reads back.
+    unsigned handle = 0;
+    ReadWaitSwitch(source, &handle);
+    std::vector<SetupChar> command(capacity ? capacity : 1);
+    if (FormatSecondPhaseCommand(command.data(), capacity, SETUP_T("C:\\u.tmp"), unsigned(size), SETUP_T(""), source)) {
+        if (!ReadWaitSwitch(SkipProgramName(command.data()), &handle) || handle != unsigned(size)) __builtin_trap();
+    } else if (capacity && Length(command.data()) >= capacity) {
+        __builtin_trap();
+    }
+    }
+
     g_entries = 0;
     SetupChar entry[8];
     ForEachListEntry(0, entry, CountOf(entry), LoadNothingAfterThree, CountEntry, nullptr);
     if (g_entries != 3) __builtin_trap();
+    ForEachListEntryBackward(0, entry, CountOf(entry), LoadNothingAfterThree, CountEntry, nullptr);
+    if (g_entries != 6) __builtin_trap();
     return 0;
 }

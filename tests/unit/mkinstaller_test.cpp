@@ -326,6 +326,23 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
          "Features entry; set Register = yes or remove the key\n"
          "{ini}:5: error: QuietUninstallArguments means nothing without Register = yes: only a registered install has "
          "an Apps & Features entry; set Register = yes or remove the key\n"},
+        // Uninstaller = yes is the uninstall command itself, installed as Uninstall.exe.
+        {"uninstaller neither yes nor no", package + "Register = yes\nUninstaller = 1\n[Files]\nMain.exe\n", {},
+         "{ini}:5: error: Uninstaller \"1\" must be yes or no\n"},
+        {"uninstaller without register", package + "Uninstaller = yes\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: Uninstaller means nothing without Register = yes: only a registered install has an Apps & "
+         "Features entry; set Register = yes or remove the key\n"},
+        {"uninstaller beside the uninstall keys",
+         package + "Register = yes\nUninstaller = yes\nUninstall = Main.exe\nQuietUninstallArguments = /Q\n[Files]\nMain.exe\n",
+         {},
+         "{ini}:6: error: Uninstall names the uninstall command, and Uninstaller = yes is that command; keep one of "
+         "the two\n"
+         "{ini}:7: error: QuietUninstallArguments with Uninstaller = yes: the uninstaller's silent switch is /S; "
+         "remove the key\n"},
+        {"uninstaller and a package file of its name",
+         package + "Register = yes\nUninstaller = yes\n[Files]\nMain.exe\nuninstall.EXE\n", {{"uninstall.EXE", "1"}},
+         "{ini}:8: error: the package file Uninstall.exe would be overwritten by the uninstaller Uninstaller = yes "
+         "installs; rename it\n"},
         {"uninstall names no file of the package", package + "Register = yes\nUninstall = gone.bat\n[Files]\nMain.exe\n",
          {}, "{ini}:5: error: Uninstall \"gone.bat\" is no file of the package; the Apps & Features entry would name a "
              "command that is not installed: list it in [Files]\n"},
@@ -1023,7 +1040,7 @@ TEST(Mkinstaller, CommandLineProblemsSayWhatIsWrongAndWhatToDo) {
         {"--set of an unknown key", "'{ini}' --check --set Package.Colour=red", 2,
          "mkinstaller: error: --set Package.Colour: [Package] has no key \"Colour\"; its keys are ProductName, "
          "MainProgram, Notice, Intro, Source, CodePage, ExecutionLevel, VisualStyles, Unattended, Unicode, Languages, ExitCodes, Launch, Register, Publisher, ProductCode, "
-         "Uninstall, QuietUninstallArguments, PackageId, License, InstallerUrl\n"},
+         "Uninstall, QuietUninstallArguments, Uninstaller, PackageId, License, InstallerUrl\n"},
         {"--set of an unknown section", "'{ini}' --check --set Files.Main=x", 2,
          "mkinstaller: error: --set Files.Main: there is no section [Files] to set; the sections with keys are "
          "[Package], [Version], [Texts.ru], [Texts.en]\n"},
