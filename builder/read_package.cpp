@@ -121,19 +121,28 @@ bool RefuseDoubleByte(Reader& r, const KeyLine& cp) {
     return true;
 }
 
+// A yes-or-no key of [Package]: absent leaves *value as it is. Anything but a plain yes or no
+// may be a typo of either, and a guess would turn the option on or off behind the packager's
+// back: refused. False when the key is absent or refused.
+bool ReadYesNo(Reader& r, Description& d, const char* lower, const char* name, bool* value) {
+    auto& pkg = d.keys["package"];
+    if (!pkg.count(lower)) return false;
+    const KeyLine& key = pkg[lower];
+    const std::string given = Lower(key.value);
+    if (given != "yes" && given != "no") {
+        Error(r, key, std::string(name) + " " + Quote(key.value) + " must be yes or no");
+        return false;
+    }
+    *value = given == "yes";
+    return true;
+}
+
 // The kit: the Unicode one reads every text as UTF-16, so a code page means nothing to it, and a
 // CodePage given with it would say the package was checked against one. Refused rather than
 // ignored.
 void CheckUnicode(Reader& r, Description& d) {
     auto& pkg = d.keys["package"];
-    if (!pkg.count("unicode")) return;
-    const KeyLine& key = pkg["unicode"];
-    const std::string value = Lower(key.value);
-    if (value != "yes" && value != "no") {
-        Error(r, key, "Unicode " + Quote(key.value) + " must be yes or no");
-        return;
-    }
-    r.package->unicode = value == "yes";
+    if (!ReadYesNo(r, d, "unicode", "Unicode", &r.package->unicode)) return;
     if (r.package->unicode && pkg.count("codepage"))
         Error(r, pkg["codepage"], "CodePage means nothing with Unicode = yes: the Unicode installer reads every "
                                   "text as UTF-16, whatever the system's code page; remove CodePage");
@@ -176,15 +185,9 @@ void CheckManifestKeys(Reader& r, Description& d) {
                                      r.package->visualStyles ? "yes" : "no") == "yes";
 }
 
-// Unattended installs are the packager's choice; anything but a plain yes or no may be a typo
-// of either, and guessing would turn the switches on or off behind the packager's back.
+// Unattended installs are the packager's choice, never guessed from a value that is neither.
 void CheckUnattended(Reader& r, Description& d) {
-    auto& pkg = d.keys["package"];
-    if (!pkg.count("unattended")) return;
-    const KeyLine& key = pkg["unattended"];
-    const std::string value = Lower(key.value);
-    if (value == "yes" || value == "no") r.package->unattended = value == "yes";
-    else Error(r, key, "Unattended " + Quote(key.value) + " must be yes or no");
+    ReadYesNo(r, d, "unattended", "Unattended", &r.package->unattended);
 }
 
 // The exit codes and the launch change what a deployment tool or the user sees after the run;
@@ -211,12 +214,7 @@ void CheckDeployment(Reader& r, Description& d) {
 // unseen.
 void CheckRegister(Reader& r, Description& d) {
     auto& pkg = d.keys["package"];
-    if (pkg.count("register")) {
-        const KeyLine& key = pkg["register"];
-        const std::string value = Lower(key.value);
-        if (value == "yes" || value == "no") r.package->registers = value == "yes";
-        else Error(r, key, "Register " + Quote(key.value) + " must be yes or no");
-    }
+    ReadYesNo(r, d, "register", "Register", &r.package->registers);
     const std::pair<const char*, const char*> entryKeys[] = {{"publisher", "Publisher"},
                                                              {"productcode", "ProductCode"},
                                                              {"uninstall", "Uninstall"},
@@ -363,14 +361,9 @@ void CheckWingetKeys(Reader& r, Description& d) {
 // one of the two would overwrite. Read once the file list is.
 void CheckUninstaller(Reader& r, Description& d) {
     auto& pkg = d.keys["package"];
-    if (!pkg.count("uninstaller")) return;
+    bool wanted = false;
+    if (!ReadYesNo(r, d, "uninstaller", "Uninstaller", &wanted) || !wanted || !r.package->registers) return;
     const KeyLine& key = pkg["uninstaller"];
-    const std::string value = Lower(key.value);
-    if (value != "yes" && value != "no") {
-        Error(r, key, "Uninstaller " + Quote(key.value) + " must be yes or no");
-        return;
-    }
-    if (value == "no" || !r.package->registers) return;
     bool refused = false;
     if (pkg.count("uninstall")) {
         Error(r, pkg["uninstall"], "Uninstall names the uninstall command, and Uninstaller = yes is that command; keep "

@@ -1,7 +1,10 @@
 // The tests' scratch folder and file reader.
 #include "workspace.h"
 
+#include <dirent.h>
 #include <stdlib.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -55,6 +58,17 @@ std::string ReadFile(const std::string& path) {
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
     const std::string bytes = ReadFile(path);
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace support

@@ -29,6 +29,9 @@ public:
 std::string ReadFile(const std::string& path);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
+// The names in a folder, hidden ones included, sorted; none when it cannot be read.
+std::vector<std::string> FolderNames(const std::string& folder);
+
 }  // namespace support
 
 #endif

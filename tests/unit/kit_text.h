@@ -1,9 +1,12 @@
-// The rules' tests for either kit: the kit's texts made from UTF-8 literals, and shown back as UTF-8.
+// The rules' tests for either kit: the kit's texts made from UTF-8 literals, shown back as UTF-8, and a string table to load them from.
 #ifndef TESTS_UNIT_KIT_TEXT_H
 #define TESTS_UNIT_KIT_TEXT_H
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "setup_char.h"
 #include "utf.h"
@@ -52,5 +55,22 @@ inline std::string Shown(const SetupChar* text) {
 #endif
 }
 inline std::string Shown(const KitString& text) { return Shown(text.c_str()); }
+
+// A string table for the rules that read one through a loader, as the stub's LoadText does:
+// what each id holds (UTF-8; an id not there is absent), cut to the capacity given.
+inline std::map<unsigned, std::string> g_table;
+
+inline unsigned LoadFromTable(unsigned id, SetupChar* buffer, unsigned capacity) {
+    auto found = g_table.find(id);
+    KitString text = Kit(found == g_table.end() ? "" : found->second);
+    if (text.size() >= capacity) text.resize(capacity - 1);
+    std::copy(text.c_str(), text.c_str() + text.size() + 1, buffer);
+    return (unsigned)text.size();
+}
+
+// A list walk's callback: each entry, shown, into the std::vector<std::string> context.
+inline void Collect(void* context, SetupChar* entry) {
+    static_cast<std::vector<std::string>*>(context)->push_back(Shown(entry));
+}
 
 #endif

@@ -53,15 +53,8 @@ bool Exists(const std::string& path) {
 
 // The names in a folder, sorted, hidden ones included.
 std::string Listing(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
     std::string all;
-    for (const std::string& n : names) all += n + "\n";
+    for (const std::string& n : support::FolderNames(folder)) all += n + "\n";
     return all;
 }
 

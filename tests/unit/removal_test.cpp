@@ -80,20 +80,6 @@ TEST(EveryFolderOnTheWay, StopsAtTheFirstRefusedFolder) {
     EXPECT_EQ(Shown(path), "C:\\P\\A\\Link\\B\\f.txt");
 }
 
-std::map<unsigned, std::string> g_table;
-
-unsigned LoadFromTable(unsigned id, SetupChar* buffer, unsigned capacity) {
-    auto found = g_table.find(id);
-    KitString text = Kit(found == g_table.end() ? "" : found->second);
-    if (text.size() >= capacity) text.resize(capacity - 1);
-    std::copy(text.c_str(), text.c_str() + text.size() + 1, buffer);
-    return (unsigned)text.size();
-}
-
-void Collect(void* context, SetupChar* entry) {
-    static_cast<std::vector<std::string>*>(context)->push_back(Shown(entry));
-}
-
 TEST(ForEachListEntryBackward, ReadsTheListLastEntryFirstUpToItsFirstGap) {
     const struct {
         std::map<unsigned, std::string> table;

@@ -206,20 +206,6 @@ TEST(TakeRow, NeverReadsPastTheTerminator) {
     delete[] buffer;
 }
 
-std::map<unsigned, std::string> g_table;
-
-unsigned LoadFromTable(unsigned id, SetupChar* buffer, unsigned capacity) {
-    auto found = g_table.find(id);
-    KitString text = Kit(found == g_table.end() ? "" : found->second);
-    if (text.size() >= capacity) text.resize(capacity - 1);
-    std::copy(text.c_str(), text.c_str() + text.size() + 1, buffer);
-    return (unsigned)text.size();
-}
-
-void Collect(void* context, SetupChar* entry) {
-    static_cast<std::vector<std::string>*>(context)->push_back(Shown(entry));
-}
-
 TEST(ForEachListEntry, ReadsUntilTheFirstAbsentIdentifier) {
     g_table = {{IDS_FIRST_FILE, "Orvanta.exe"}, {IDS_FIRST_FILE + 1, "Прочти.txt"}, {IDS_FIRST_FILE + 3, "Hidden.txt"}};
     std::vector<std::string> seen;

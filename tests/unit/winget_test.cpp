@@ -1,5 +1,4 @@
 // mkinstaller --winget: the manifests read back with yaml-cpp and held to winget's 1.6.0 manifest rules for every field written, and the packages and options refused.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -45,17 +44,6 @@ public:
 bool Exists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
-}
-
-std::vector<std::string> Listing(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // The file's SHA-256 as sha256sum gives it, apart from the builder's own hashing, upper-cased.
@@ -347,7 +335,7 @@ TEST(Winget, TheManifestsKeepWingetsRulesAndFollowThePackagesChoices) {
         std::vector<std::string> names = {id + ".yaml", id + ".installer.yaml"};
         for (const auto& [locale, name] : c.locales) names.push_back(id + ".locale." + locale + ".yaml");
         std::sort(names.begin(), names.end());
-        ASSERT_EQ(Listing(folder), names);
+        ASSERT_EQ(support::FolderNames(folder), names);
 
         const YAML::Node versionManifest = ReadManifest(folder + "/" + id + ".yaml", "version");
         EXPECT_EQ(VersionProblems(versionManifest), std::vector<std::string>{});
@@ -515,7 +503,7 @@ TEST(Winget, APackageLackingWhatTheManifestsNeedGetsNothingWritten) {
         EXPECT_EQ(r.err, c.errors);
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(Exists(w.dir + "/wg"));
-        EXPECT_EQ(Listing(w.dir), (std::vector<std::string>{"Main.exe", "err.txt", "out.txt", "package.ini"}));
+        EXPECT_EQ(support::FolderNames(w.dir), (std::vector<std::string>{"Main.exe", "err.txt", "out.txt", "package.ini"}));
         // Without --winget the same package is an installer like any other.
         EXPECT_EQ(w.Run(w.Ini() + " --check -q").exitCode, 0);
     }
@@ -651,7 +639,7 @@ TEST(Winget, OptionMistakesExitWithTwo) {
         Result r = w.Run(w.Ini() + " " + expand(c.arguments));
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), expand(c.error));
-        EXPECT_EQ(Listing(w.dir), (std::vector<std::string>{"Main.exe", "err.txt", "out.txt", "package.ini"}));
+        EXPECT_EQ(support::FolderNames(w.dir), (std::vector<std::string>{"Main.exe", "err.txt", "out.txt", "package.ini"}));
     }
 }
 
