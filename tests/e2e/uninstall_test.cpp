@@ -135,6 +135,7 @@ TEST_F(Uninstall, ItAsksOnceAndYesRemovesEverythingWhileNoRemovesNothing) {
         SCOPED_TRACE(std::string(c.package.name) + (c.answer == IDYES ? " Да" : " Нет"));
         const std::string target = scratch_ + "\\Uninst Asked", log = scratch_ + "\\asked.log";
         const std::string caption = Caption(c.package.product, kUninstall);
+        const std::vector<std::string> copiesBefore = TemporaryCopies();
         InstallInto(target, c.package);
         DeleteFileA(log.c_str());
         Start(target + "\\Uninstall.exe", "/LOG=\"" + log + "\"");
@@ -148,6 +149,8 @@ TEST_F(Uninstall, ItAsksOnceAndYesRemovesEverythingWhileNoRemovesNothing) {
         if (c.answer == IDYES) {
             ExpectExit(0);
             ExpectAllGoneFrom(target, c.package);
+            EXPECT_TRUE(PollUntil([&] { return TemporaryCopies() == copiesBefore; })) << "the copy has not ended";
+            EXPECT_EQ(ReadFileText(log), LogLines({"Exit code: 0"}));
         } else {
             ExpectMessage(kUninstallCancelled, nullptr, caption);
             ExpectExit(c.package.cancelled);
@@ -160,6 +163,38 @@ TEST_F(Uninstall, ItAsksOnceAndYesRemovesEverythingWhileNoRemovesNothing) {
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, c.package.entry.c_str());
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, kProbeAppPaths.c_str());
         RemoveTree(target);
+    }
+}
+
+// A deployment tool reads the log once, when the run it started has returned: the copy that
+// removes Uninstall.exe after it adds no exit code of its own. Only when it cannot remove the
+// file does it say so, its message alone; a later run completes.
+TEST_F(Uninstall, TheLogHoldsTheFirstRunsExitCodeAloneWhateverTheCopyDoes) {
+    for (const bool copyBlocked : {false, true}) {
+        SCOPED_TRACE(copyBlocked ? "Uninstall.exe held" : "the copy completes");
+        const std::string target = scratch_ + "\\Uninst Logged", log = scratch_ + "\\logged.log";
+        const std::string self = target + "\\Uninstall.exe";
+        const std::vector<std::string> copiesBefore = TemporaryCopies();
+        InstallInto(target);
+        DeleteFileA(log.c_str());
+        // Shared for reading, so it runs, but not for deletion.
+        HANDLE held = copyBlocked ? CreateFileA(self.c_str(), GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0)
+                                  : INVALID_HANDLE_VALUE;
+        if (copyBlocked) {
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        }
+        EXPECT_EQ(UninstallFrom(target, "/S /LOG=\"" + log + "\""), 0);
+        EXPECT_TRUE(PollUntil([&] { return TemporaryCopies() == copiesBefore; })) << "the copy has not ended";
+        std::vector<std::string> lines = {"Exit code: 0"};
+        if (copyBlocked) lines.push_back(Filled(kCannotRemove, target + "\\", "Uninstall.exe"));
+        EXPECT_EQ(ReadFileText(log), LogLines(lines));
+        EXPECT_EQ(FileExists(self), copyBlocked);
+        EXPECT_FALSE(KeyExists(kEntry));
+        if (copyBlocked) {
+            CloseHandle(held);
+            EXPECT_EQ(UninstallFrom(target), 0);
+        }
+        ExpectAllGoneFrom(target, kPlain);
     }
 }
 
