@@ -84,7 +84,7 @@ void OpenLog(const SetupChar* path) {
 
 void EndSetup(UINT code) {
     SetupChar line[SETUP_CAPTION_CAPACITY];
-    WriteLogLine(line, FormatExitLine(line, CountOf(line), code));
+    if (!SetupState.ExitCodeUnread) WriteLogLine(line, FormatExitLine(line, CountOf(line), code));
     if (SetupState.Log != 0) CloseHandle(SetupState.Log);
     ExitProcess(code);
 }
@@ -99,8 +99,12 @@ void CancelSetup(HWND owner) {
 void FailSetup(const SetupChar* text, HWND owner) {
     SetupChar failed[SETUP_CAPTION_CAPACITY];
     ShowWarning(owner, text);
-    LoadText(IDS_SETUP_FAILED, failed, CountOf(failed));
-    ShowWarning(owner, failed);
+    // Behind the exit code its reader was given, a second verdict would contradict it; the
+    // message alone says what was left.
+    if (!SetupState.ExitCodeUnread) {
+        LoadText(IDS_SETUP_FAILED, failed, CountOf(failed));
+        ShowWarning(owner, failed);
+    }
     EndSetup(SetupState.MsiExitCodes ? 1603 : 1);
 }
 

@@ -21,6 +21,10 @@ struct SetupStateFields {
     HANDLE Log;
     // ExitCodes = msi: 1602 for a cancel, 1603 for a failure, 1618 beside another run.
     bool MsiExitCodes;
+    // A run whose exit code nobody waits for: the uninstaller's copy, which ends after the run
+    // that started it has returned. It logs no exit code and no failure line, only a failure's
+    // message, so the log's one exit code is the one its reader was given.
+    bool ExitCodeUnread;
     // Launch: the first letter of its entry, 'n' (no) or 'u' (the desktop's user); 0 when absent.
     SetupChar LaunchKind;
 };
@@ -50,13 +54,14 @@ void LogOnly(const SetupChar* text);
 // showing nothing. Without it, nothing is taken.
 void EndIfProductRunning();
 
-// Every run ends here: the log's last line names the exit code.
+// Every run ends here: the log's last line names the exit code (unless ExitCodeUnread).
 __attribute__((noreturn)) void EndSetup(UINT code);
 
 // The user said No: IDS_SETUP_CANCELLED, exit code 0 (1602 with ExitCodes = msi).
 __attribute__((noreturn)) void CancelSetup(HWND owner);
 
-// A step failed: text, then IDS_SETUP_FAILED, exit code 1 (1603 with ExitCodes = msi).
+// A step failed: text, then IDS_SETUP_FAILED (text alone when ExitCodeUnread), exit code 1
+// (1603 with ExitCodes = msi).
 __attribute__((noreturn)) void FailSetup(const SetupChar* text, HWND owner);
 
 // FailSetup with a string-table message loaded into MessageBuffer.

@@ -15,6 +15,10 @@ static SetupOptions g_options;
 static int RunUninstall() {
     RestrictDllSearch();
     SetupState.Instance = GetModuleHandle(0);
+    unsigned firstPhase = 0;
+    // Known before anything can fail, so that every ending of the copy logs as it should.
+    const bool secondPhase = ReadWaitSwitch(SkipProgramName(GetCommandLine()), &firstPhase);
+    SetupState.ExitCodeUnread = secondPhase;
     // Before anything can fail, as in the installer: the codes, then the log.
     SetupChar exitCodes[SETUP_OPTION_CAPACITY];
     SetupState.MsiExitCodes = LoadText(IDS_EXIT_CODES, exitCodes, CountOf(exitCodes)) != 0;
@@ -24,8 +28,7 @@ static int RunUninstall() {
     AppendText(SetupState.Caption, CountOf(SetupState.Caption), SETUP_T(" - "));
     AppendText(SetupState.Caption, CountOf(SetupState.Caption), SetupState.ProductName);
 
-    unsigned firstPhase = 0;
-    if (ReadWaitSwitch(SkipProgramName(GetCommandLine()), &firstPhase)) {
+    if (secondPhase) {
         FinishSecondPhase(firstPhase, g_options);
         return 0;
     }

@@ -131,6 +131,9 @@ bool IsFolderDialog(HWND w) {
 bool IsProgressDialog(HWND w) {
     return IsDialogClass(w) && HasItem(w, IDC_PROGRESS_TEXT) && !IsMessageBox(w);
 }
+bool IsUninstallDialog(HWND w) {
+    return IsDialogClass(w) && HasItem(w, IDC_UNINSTALL_TEXT) && HasItem(w, IDYES) && HasItem(w, IDNO);
+}
 bool IsFolderBrowser(HWND w) {
     return IsDialogClass(w) && FindWindowExW(w, nullptr, L"SysTreeView32", nullptr) != nullptr;
 }

@@ -56,6 +56,8 @@ bool IsFolderDialog(HWND window);
 bool IsProgressDialog(HWND window);
 bool IsMessageBox(HWND window);
 bool IsFolderBrowser(HWND window);
+// The uninstaller's one question (IDD_UNINSTALL).
+bool IsUninstallDialog(HWND window);
 
 // The one window finder: the first visible top-level window of process pid (0: of any
 // process) that matches now, or 0.

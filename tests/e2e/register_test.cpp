@@ -4,6 +4,7 @@
 
 #include "installer_test.h"
 #include "kit.h"
+#include "registry.h"
 
 namespace {
 
@@ -11,59 +12,6 @@ const char kUninstall[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninsta
 const char kProductCode[] = "{E2E-REGISTERED-PROBE}";
 const std::string kEntry = std::string(kUninstall) + "\\" + kProductCode;
 const std::string kProbeAppPaths = std::string(kAppPaths) + "Probe.exe";
-
-// A registry value as the test compares it: its type and its data, a string in UTF-8 or a
-// DWORD in decimal.
-struct Value {
-    DWORD type;
-    std::string data;
-    bool operator==(const Value& o) const { return type == o.type && data == o.data; }
-};
-using Values = std::map<std::string, Value>;
-
-void PrintTo(const Value& v, std::ostream* out) { *out << "type " << v.type << " \"" << v.data << "\""; }
-
-// Every value of the key, read through the W functions so that both kits' texts come out as
-// written; none when the key is absent.
-std::optional<Values> ReadKey(HKEY root, const std::string& path) {
-    HKEY key = 0;
-    if (RegOpenKeyExW(root, Wide(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-    Values values;
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[256];
-        DWORD nameLength = 256, type = 0, size = 0;
-        BYTE data[2048];
-        size = sizeof data;
-        if (RegEnumValueW(key, i, name, &nameLength, 0, &type, data, &size) != ERROR_SUCCESS) break;
-        std::string text;
-        if (type == REG_DWORD && size == 4) text = std::to_string(*reinterpret_cast<DWORD*>(data));
-        else if (type == REG_SZ) {
-            // The size counts the terminator; a value written without one has none to drop.
-            std::wstring wide(reinterpret_cast<wchar_t*>(data), size / 2);
-            if (!wide.empty() && wide.back() == 0) wide.pop_back();
-            text = Utf8(wide);
-        }
-        else text = "(" + std::to_string(size) + " bytes)";
-        values[Utf8(name)] = {type, text};
-    }
-    RegCloseKey(key);
-    return values;
-}
-
-// The names of the key's subkeys.
-std::vector<std::string> Subkeys(HKEY root, const std::string& path) {
-    std::vector<std::string> names;
-    HKEY key = 0;
-    if (RegOpenKeyExW(root, Wide(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
-    wchar_t name[256];
-    for (DWORD i = 0;; ++i) {
-        DWORD length = 256;
-        if (RegEnumKeyExW(key, i, name, &length, 0, 0, 0, 0) != ERROR_SUCCESS) break;
-        names.push_back(Utf8(name));
-    }
-    RegCloseKey(key);
-    return names;
-}
 
 // What a package may write where Windows and the next installer look: the Uninstall key's
 // entries and the probe's App Paths entry, under both roots.

@@ -1,4 +1,4 @@
-// The stub's message texts as its user reads them (UTF-8), the one table every test on either side names them from; unit.setup_image holds it to the kit's compiled string table.
+// The stub's and the uninstaller's message texts as their user reads them (UTF-8), the one table every test on either side names them from; unit.setup_image holds it to the kit's compiled string tables.
 #ifndef TESTS_SUPPORT_MESSAGES_H
 #define TESTS_SUPPORT_MESSAGES_H
 
@@ -75,6 +75,58 @@ inline constexpr StubMessage kStubMessages[] = {
     {IDS_CANNOT_REGISTER, kCannotRegister},
 };
 }  // namespace english
+
+// The string table of resources/uninstall.rc: the uninstaller's messages, in Russian. It loads
+// the installer's ids for what the floors it shares with the installer show, in its own words.
+namespace uninstaller {
+inline constexpr char kUninstall[] = "Удаление";
+inline constexpr char kUninstallFailed[] = "Удаление не состоялось!";
+inline constexpr char kUninstallCancelled[] = "Удаление было отменено!";
+inline constexpr char kUninstallDamaged[] = "Ошибка: Uninstall.exe поврежден";
+inline constexpr char kUnclosedQuote[] = "Ошибка: В командной строке не закрыта кавычка";
+inline constexpr char kQuestion[] = "Удалить %s с этого компьютера?";
+inline constexpr char kCannotRemove[] =
+    "Ошибка: Нельзя удалить '%s%s'\nВозможно Windows использует файл или он только для чтения.";
+inline constexpr char kCannotUnregister[] = "Ошибка: Нельзя удалить сведения об установке из реестра Windows";
+inline constexpr char kPathTooLong[] = "Ошибка: Слишком длинный путь к '%s%s'";
+
+inline constexpr StubMessage kMessages[] = {
+    {IDS_SETUP, kUninstall},
+    {IDS_SETUP_FAILED, kUninstallFailed},
+    {IDS_SETUP_CANCELLED, kUninstallCancelled},
+    {IDS_SETUP_DAMAGED, kUninstallDamaged},
+    {IDS_UNCLOSED_QUOTE, kUnclosedQuote},
+    {IDS_UNINSTALL_QUESTION, kQuestion},
+    {IDS_CANNOT_REMOVE, kCannotRemove},
+    {IDS_CANNOT_UNREGISTER, kCannotUnregister},
+    {IDS_PATH_TOO_LONG, kPathTooLong},
+};
+
+// resources/uninstall-en.rc: the same in English.
+namespace english {
+inline constexpr char kUninstall[] = "Uninstall";
+inline constexpr char kUninstallFailed[] = "Uninstall did not complete!";
+inline constexpr char kUninstallCancelled[] = "Uninstall was cancelled!";
+inline constexpr char kUninstallDamaged[] = "Error: Uninstall.exe is damaged";
+inline constexpr char kUnclosedQuote[] = "Error: A quotation mark on the command line is not closed";
+inline constexpr char kQuestion[] = "Remove %s from this computer?";
+inline constexpr char kCannotRemove[] = "Error: Cannot remove '%s%s'\nWindows may be using the file, or it is read-only.";
+inline constexpr char kCannotUnregister[] = "Error: The installation cannot be removed from the Windows registry";
+inline constexpr char kPathTooLong[] = "Error: The path '%s%s' is too long";
+
+inline constexpr StubMessage kMessages[] = {
+    {IDS_SETUP, kUninstall},
+    {IDS_SETUP_FAILED, kUninstallFailed},
+    {IDS_SETUP_CANCELLED, kUninstallCancelled},
+    {IDS_SETUP_DAMAGED, kUninstallDamaged},
+    {IDS_UNCLOSED_QUOTE, kUnclosedQuote},
+    {IDS_UNINSTALL_QUESTION, kQuestion},
+    {IDS_CANNOT_REMOVE, kCannotRemove},
+    {IDS_CANNOT_UNREGISTER, kCannotUnregister},
+    {IDS_PATH_TOO_LONG, kPathTooLong},
+};
+}  // namespace english
+}  // namespace uninstaller
 
 // The one message the stub holds in its code rather than in the string table: the progress
 // dialog could not be opened.

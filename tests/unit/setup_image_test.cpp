@@ -152,10 +152,10 @@ TEST_F(SetupImage, StringTableHoldsTheMessagesAndTheManifest) {
     EXPECT_EQ(std::count(stored.begin(), stored.end(), u'\n'), 40);
 }
 
-// The tests name the stub's messages from one table a language (messages.h). Each must be its
-// kit's string table entry for entry, so a text changed in resources/setup.rc (setup-en.rc) or in
-// the table fails here, by name, rather than passing unseen or failing as a mystery in an
-// end-to-end group.
+// The tests name the stub's and the uninstaller's messages from one table a language and program
+// (messages.h). Each must be its kit's string table entry for entry, so a text changed in
+// resources/setup.rc (setup-en.rc, uninstall.rc, uninstall-en.rc) or in the table fails here,
+// by name, rather than passing unseen or failing as a mystery in an end-to-end group.
 TEST(KitMessages, EachLanguagesMessageTableIsTheKitsStringTableEntryForEntry) {
     const struct {
         const char* res;
@@ -165,6 +165,9 @@ TEST(KitMessages, EachLanguagesMessageTableIsTheKitsStringTableEntryForEntry) {
     } languages[] = {
         {"common-resources.res", SETUP_LANGUAGE, kStubMessages, std::size(kStubMessages)},
         {"common-resources-en.res", 0x0409, english::kStubMessages, std::size(english::kStubMessages)},
+        {"uninstall-resources.res", SETUP_LANGUAGE, uninstaller::kMessages, std::size(uninstaller::kMessages)},
+        {"uninstall-resources-en.res", 0x0409, uninstaller::english::kMessages,
+         std::size(uninstaller::english::kMessages)},
     };
     for (const auto& l : languages) {
         SCOPED_TRACE(l.res);
