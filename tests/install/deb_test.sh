@@ -39,7 +39,9 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files.txt"
     printf '%s\n' ./usr/bin/mkinstaller ./usr/lib/cmake/Mkinstaller/MkinstallerConfig.cmake \
         ./usr/lib/cmake/Mkinstaller/MkinstallerConfigVersion.cmake ./usr/share/man/man1/mkinstaller.1.gz \
         ./usr/share/mkinstaller/common-resources.res ./usr/share/mkinstaller/common-resources-en.res \
-        ./usr/share/mkinstaller/stub.exe ./usr/share/mkinstaller/stub-unicode.exe
+        ./usr/share/mkinstaller/stub.exe ./usr/share/mkinstaller/stub-unicode.exe \
+        ./usr/share/mkinstaller/uninstall.exe ./usr/share/mkinstaller/uninstall-unicode.exe \
+        ./usr/share/mkinstaller/uninstall-resources.res ./usr/share/mkinstaller/uninstall-resources-en.res
     printf './usr/share/doc/mkinstaller/%s\n' "${docs[@]}" copyright changelog.gz
 } | sort >"$work/want.txt"
 diff -u "$work/want.txt" "$work/files.txt" || fail "the .deb's files are not the expected ones"
@@ -50,7 +52,8 @@ bin=$work/root/usr/bin/mkinstaller
 for doc in "${docs[@]}"; do
     cmp "$work/root/usr/share/doc/mkinstaller/$doc" "$source/$doc" || fail "the installed $doc differs"
 done
-for f in stub.exe stub-unicode.exe common-resources.res common-resources-en.res; do
+for f in stub.exe stub-unicode.exe common-resources.res common-resources-en.res uninstall.exe uninstall-unicode.exe \
+    uninstall-resources.res uninstall-resources-en.res; do
     cmp "$work/root/usr/share/mkinstaller/$f" "$SETUP_KIT/$f" || fail "the kit's $f differs"
 done
 
