@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The benchmarks: our installer against NSIS on equal work and against Wine's honest limit.
 # On disk, on a RAM drive and cold; build time, stub overhead, peak memory; report and charts.
-# usage: bench/run.sh [--small]   (--small: tiny sizes, one round, only the byte checks matter)
+# And the uninstallers: ours against NSIS's (WriteUninstaller), their sizes and a silent uninstall.
+# usage: bench/run.sh [--small | --uninstall]   (--small: tiny sizes, one round, only the byte
+# checks matter; --uninstall: the uninstall rows alone, into bench/results/uninstall/)
 # Results go to bench/results/ (results.md, results.csv, *.png). Nothing here fails on a timing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,10 +39,13 @@ RAM_DRIVE_MIB=1024
 RAM_DRIVE_LETTER=r:
 INSTALL_VARIANTS="ours ours_unicode nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off cp ui_floor write_map write_chunks write_buffer write_new"
 COLD_VARIANTS="ours ours_unicode nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_off cp ui_floor write_map write_chunks write_buffer write_new"
-small=""
-if [ "${1:-}" = "--small" ]; then
-    small=yes ROUNDS=1 BIG_BYTES=$(( 2 * 1024 * 1024 )) MANY_COUNT=50 WARM_MIB=0 RAM_DRIVE_MIB=64
-fi
+small="" only_uninstall=""
+case ${1:-} in
+    --small) small=yes ROUNDS=1 BIG_BYTES=$(( 2 * 1024 * 1024 )) MANY_COUNT=50 WARM_MIB=0 RAM_DRIVE_MIB=64 ;;
+    # Without the 200 MiB file, which only the installs need.
+    --uninstall) only_uninstall=yes BIG_BYTES=1024 ;;
+esac
+UNINSTALL_VARIANTS="ours ours_unicode nsis_in_place nsis_from_temp"
 
 # === Tools, build, session ======================================================================
 . .ci/wine.sh
@@ -71,6 +76,7 @@ trap 'exit 130' INT TERM
 wine_session_use_desktop
 # A small run's figures are not worth keeping: they stay in the scratch folder.
 [ -n "$small" ] && out=$work/results
+[ -n "$only_uninstall" ] && out=$out/uninstall
 mkdir -p "$out"
 
 # The RAM drive: a tmpfs as a Wine drive letter, where the disk plays no part in a run.
@@ -140,7 +146,7 @@ for p in big many; do
 done
 
 # === Build time and stub overhead ================================================================
-for round in $(seq $ROUNDS); do
+[ -n "$only_uninstall" ] || for round in $(seq $ROUNDS); do
     for p in sample five big many; do
         t0=$(now_ns); "$SETUP_MKINSTALLER" "$data/$p/package.ini" -o "$data/$p/Setup.exe" >/dev/null
         record build_ms $p ours disk $round "$(ms_since $t0)"
@@ -160,7 +166,7 @@ for round in $(seq $ROUNDS); do
     record build_ms big cp_sha256sum disk $round "$(ms_since $t0)"
     rm -rf "$work/copy"
 done
-for p in sample five; do
+[ -n "$only_uninstall" ] || for p in sample five; do
     files_bytes=$(find "$data/$p/files" -type f -printf '%s\n' | awk '{s+=$1} END {print s}')
     record overhead_bytes $p ours disk 1 $(( $(stat -c %s "$data/$p/Setup.exe") - files_bytes ))
     record overhead_bytes $p ours_unicode disk 1 $(( $(stat -c %s "$data/$p/Setup-unicode.exe") - files_bytes ))
@@ -295,7 +301,7 @@ first_round=0
 [ -n "$small" ] && first_round=1  # a small run has no warm-up round: its figures are not kept anyway
 cat "$data/big/files/"* "$data/many/files/"* >/dev/null  # the page cache warm for the warm runs
 # Round 0 warms up (Wine's desktop window, fonts, the DLLs in the page cache) and is not kept.
-for round in $(seq $first_round $ROUNDS); do
+[ -n "$only_uninstall" ] || for round in $(seq $first_round $ROUNDS); do
     read -r ms _ _ <<<"$(run_driver run "$(winpath "$programs/start_floor.exe")")"
     record install_ms start start_floor disk $round "$ms"
     for place in $places; do
@@ -306,13 +312,103 @@ for round in $(seq $first_round $ROUNDS); do
 done
 
 # === Cold runs: the installer (and for the floors, the files) read from the disk =================
-if [ -z "$cold_skip" ]; then
+if [ -z "$cold_skip" ] && [ -z "$only_uninstall" ]; then
     for round in $(seq 1 $ROUNDS); do
         for p in big many; do
             for variant in $(rotate $round $COLD_VARIANTS); do run_variant $p $variant cold $round; done
         done
     done
 fi
+
+# === Uninstall runs: ours against NSIS's uninstaller ==============================================
+# The same package with its uninstaller: ours with Uninstaller = yes (and the registration it
+# needs), NSIS's written by WriteUninstaller, its Uninstall section deleting each file by name,
+# the same two registry keys and the folder, as ours does.
+bench_entry='Software\Microsoft\Windows\CurrentVersion\Uninstall\{BENCH-UNINSTALL}'
+bench_app_path='Software\Microsoft\Windows\CurrentVersion\App Paths\Probe.exe'
+make_uninstall_package() {  # make_uninstall_package NAME
+    local dir=$data/$1
+    sed '/^\[Package\]$/a Unattended = yes\nRegister = yes\nProductCode = {BENCH-UNINSTALL}\nUninstaller = yes' \
+        "$dir/package.ini" >"$dir/package-uninstall.ini"
+    "$SETUP_MKINSTALLER" "$dir/package-uninstall.ini" -o "$dir/Setup-uninstall.exe" >/dev/null
+    grep -v -i '^ *CodePage *=' "$dir/package-uninstall.ini" >"$dir/package-uninstall-unicode.ini"
+    "$SETUP_MKINSTALLER" "$dir/package-uninstall-unicode.ini" --set Package.Unicode=yes \
+        -o "$dir/Setup-uninstall-unicode.exe" >/dev/null
+    {
+        printf 'Unicode true\nSetCompress off\nCRCCheck off\nName "Bench"\n'
+        printf 'OutFile "%s"\nInstallDir "C:\\bench\\nsis"\nRequestExecutionLevel user\n' "$dir/nsis-uninstall.exe"
+        printf 'Section\nSetOutPath "$INSTDIR"\nFile "%s/files/*"\nWriteUninstaller "$INSTDIR\\uninst.exe"\n' "$dir"
+        printf 'WriteRegStr HKLM "%s" "DisplayName" "Bench"\n' "$bench_entry"
+        printf 'WriteRegStr HKLM "%s" "InstallLocation" "$INSTDIR\\"\n' "$bench_entry"
+        printf 'WriteRegStr HKLM "%s" "UninstallString" '"'"'"$INSTDIR\\uninst.exe"'"'"'\n' "$bench_entry"
+        printf 'WriteRegStr HKLM "%s" "" "$INSTDIR\\Probe.exe"\nWriteRegStr HKLM "%s" "Path" "$INSTDIR\\"\n' \
+            "$bench_app_path" "$bench_app_path"
+        printf 'SectionEnd\nSection "Uninstall"\n'
+        (cd "$dir/files" && ls) | sed 's/.*/Delete "$INSTDIR\\&"/'
+        printf 'Delete "$INSTDIR\\uninst.exe"\nDeleteRegKey HKLM "%s"\nDeleteRegKey HKLM "%s"\nRMDir "$INSTDIR"\nSectionEnd\n' \
+            "$bench_app_path" "$bench_entry"
+    } >"$dir/nsis-uninstall.nsi"
+    makensis -V1 "$dir/nsis-uninstall.nsi" >/dev/null
+}
+uninstall_setup() {  # VARIANT: its installer and the uninstaller it installs
+    case $1 in
+        ours) echo "Setup-uninstall.exe Uninstall.exe" ;;
+        ours_unicode) echo "Setup-uninstall-unicode.exe Uninstall.exe" ;;
+        *) echo "nsis-uninstall.exe uninst.exe" ;;
+    esac
+}
+install_for_uninstall() {  # CASE VARIANT WINDOWS_FOLDER UNIX_FOLDER: a silent install, untimed, checked
+    local setup self code
+    read -r setup self <<<"$(uninstall_setup $2)"
+    rm -rf "$WINEPREFIX/drive_c/bench"; mkdir -p "$WINEPREFIX/drive_c/bench"
+    read -r _ _ code <<<"$(run_driver run "$(winpath "$data/$1/$setup")" /S "/D=$3")"
+    local f
+    for f in "$data/$1/files"/*; do
+        cmp -s "$f" "$4/${f##*/}" || { echo "bench: $2 installed wrong bytes in $4 ($code)" >&2; exit 1; }
+    done
+    [ -f "$4/$self" ] || { echo "bench: $2 installed no $self in $4" >&2; exit 1; }
+}
+run_uninstall() {  # CASE VARIANT ROUND: one timed silent uninstall, what it left checked
+    local p=$1 variant=$2 round=$3 win="C:\\bench\\$2" unix=$WINEPREFIX/drive_c/bench/$2 ms kib code gone self f
+    read -r _ self <<<"$(uninstall_setup $variant)"
+    install_for_uninstall $p $variant "$win" "$unix"
+    record uninstaller_bytes $p $variant disk $round "$(stat -c %s "$unix/$self")"
+    sync
+    warm_memory
+    case $variant in
+        # Ours and NSIS's from its temporary copy: until the command returns, and until the folder
+        # has gone, which the copy of each does last.
+        ours | ours_unicode | nsis_from_temp)
+            read -r ms kib code gone <<<"$(run_driver uninstall "$win\\$self" "$win" /S)" ;;
+        # NSIS's in place (_?=, which its documentation gives for a run to wait for): a running
+        # program cannot delete its own file on Windows, so its folder is not waited for.
+        nsis_in_place)
+            gone=""
+            read -r ms kib code <<<"$(run_driver run "$win\\$self" /S "_?=$win")" ;;
+    esac
+    [ "${code%$'\r'}" = 0 ] || { echo "bench: $variant uninstall ended with $code" >&2; exit 1; }
+    for f in "$data/$p/files"/*; do
+        [ ! -e "$unix/${f##*/}" ] || { echo "bench: $variant left ${f##*/} in $unix" >&2; exit 1; }
+    done
+    if [ $variant != nsis_in_place ] && [ -e "$unix" ]; then echo "bench: $variant left $unix" >&2; exit 1; fi
+    record uninstall_ms $p $variant disk $round "$ms"
+    # What the command leaves once it and any copy of it have ended.
+    record left_entries $p $variant disk $round "$(ls -A "$unix" 2>/dev/null | wc -l)"
+    [ -n "$gone" ] && record uninstall_gone_ms $p $variant disk $round "$gone"
+    record peak_kib $p uninstall_$variant disk $round "$kib"
+}
+for p in five many; do make_uninstall_package $p; done
+# The five files' uninstallers, for their size alone.
+for variant in $UNINSTALL_VARIANTS; do
+    [ $variant = nsis_from_temp ] && continue
+    read -r _ self <<<"$(uninstall_setup $variant)"
+    install_for_uninstall five $variant "C:\\bench\\$variant" "$WINEPREFIX/drive_c/bench/$variant"
+    record uninstaller_bytes five $variant disk 1 "$(stat -c %s "$WINEPREFIX/drive_c/bench/$variant/$self")"
+done
+for round in $(seq $first_round $ROUNDS); do
+    for variant in $(rotate $round $UNINSTALL_VARIANTS); do run_uninstall many $variant $round; done
+done
+rm -rf "$WINEPREFIX/drive_c/bench"
 
 # === Derived figures: the honest limit of each round ==============================================
 # The limit of an install: the UI floor plus the fastest way Wine writes the same files, both of
@@ -355,6 +451,49 @@ label() {
 case_title() { [ $1 = big ] && echo "one file of $(( BIG_BYTES / 1024 / 1024 )) MiB" || echo "$MANY_COUNT files of $MANY_BYTES bytes"; }
 all_places="disk ram cold"
 place_title() { case $1 in disk) echo "on disk" ;; ram) echo "RAM drive" ;; cold) echo "cold, on disk" ;; esac; }
+
+uninstall_label() {
+    case $1 in
+        ours) echo "ours" ;;
+        ours_unicode) echo "ours, Unicode kit" ;;
+        nsis_in_place) echo "NSIS uninst.exe /S _?=DIR (in place)" ;;
+        nsis_from_temp) echo "NSIS uninst.exe /S (from its temporary copy)" ;;
+    esac
+}
+uninstall_report() {
+    echo "## Uninstall: $MANY_COUNT files of $MANY_BYTES bytes, silent, on disk"
+    echo
+    echo "| uninstaller | command returned | folder gone | entries left in the folder | peak working set (KiB) |"
+    echo "|---|---|---|---|---|"
+    for v in $UNINSTALL_VARIANTS; do
+        echo "| $(uninstall_label $v) | $(cell uninstall_ms many $v disk) | $(cell uninstall_gone_ms many $v disk) | $(med left_entries many $v disk) | $(cell peak_kib many uninstall_$v disk) |"
+    done
+    echo
+    echo "Command returned: until the process started ends, what a deployment tool waits for. Folder"
+    echo "gone: until the install folder no longer exists, which ours and NSIS's temporary copy reach"
+    echo "after that, in the copy each leaves the last step to. NSIS in place is not waited for: on"
+    echo "Windows it cannot delete its own file, so its folder stays (the entries it left are counted)."
+    echo "Peak working set: of the process started (of NSIS's temporary copy, the first process alone)."
+    echo
+    echo "| uninstaller size (bytes) | ours | ours, Unicode kit | NSIS 3 (SetCompress off) |"
+    echo "|---|---|---|---|"
+    for p in five many; do
+        echo "| $([ $p = five ] && echo "five files" || echo "$MANY_COUNT files") | $(med uninstaller_bytes $p ours disk) | $(med uninstaller_bytes $p ours_unicode disk) | $(med uninstaller_bytes $p nsis_in_place disk) |"
+    done
+}
+if [ -n "$only_uninstall" ]; then
+    {
+        echo "# Uninstall benchmarks ($(date -u +%Y-%m-%d), $ROUNDS round(s) after a warm-up round; Wine $(wine --version))"
+        echo
+        echo "Each figure: median (min–max) over the rounds, in ms unless named otherwise."
+        echo "Memory written and freed before each run: $WARM_MIB MiB."
+        echo
+        uninstall_report
+    } >"$out/results.md"
+    cat "$out/results.md"
+    echo "bench: every uninstall was checked for what it left"
+    exit 0
+fi
 
 start_floor=$(cell install_ms start start_floor disk)
 ours_overhead=$(med overhead_bytes sample ours disk)
@@ -441,6 +580,8 @@ five_nsis=$(med overhead_bytes five nsis disk)
     heap=$(i686-w64-mingw32-objdump -p "$data/sample/Setup.exe" | sed -n '/DLL Name/,$p' |
         grep -cE '(Heap|LocalAlloc|GlobalAlloc|VirtualAlloc|malloc)' || true)
     echo "Heap functions imported by Setup.exe: $heap."
+    echo
+    uninstall_report
     echo
     echo "## Targets (medians)"
     echo
@@ -571,4 +712,4 @@ plot_case big
 plot_case many
 plot_phases
 cat "$out/results.md"
-echo "bench: every install was checked byte for byte"
+echo "bench: every install was checked byte for byte, every uninstall for what it left"

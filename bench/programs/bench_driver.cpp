@@ -2,7 +2,9 @@
 // Our Setup.exe, an NSIS installer through its licence, directory and instfiles pages, or any
 // program as it is.
 // Prints "elapsed_ms peak_kib exit_code"; the phases of a clicked run go to standard error as
-// "phases MODE name=ms ..." (ms since the start; 0 for a phase the driver did not see).
+// "phases MODE name=ms ..." (ms since the start; 0 for a phase the driver did not see). An
+// uninstall prints "elapsed_ms peak_kib exit_code gone_ms": gone_ms is when its folder had gone,
+// which a program that leaves the last of its work to another process reaches after its exit.
 #include <windows.h>
 #include <psapi.h>
 
@@ -180,15 +182,16 @@ private:
 }  // namespace
 
 // usage: bench_driver ours SETUP_EXE FOLDER | bench_driver nsis EXE FOLDER
-//        | bench_driver run EXE [ARGUMENTS]
+//        | bench_driver run EXE [ARGUMENTS] | bench_driver uninstall EXE FOLDER [ARGUMENTS]
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const std::string mode = argv[1];
-    if ((mode == "ours" && argc != 4) || (mode == "nsis" && argc != 4) ||
-        (mode != "ours" && mode != "nsis" && mode != "run"))
+    if ((mode == "ours" && argc != 4) || (mode == "nsis" && argc != 4) || (mode == "uninstall" && argc < 4) ||
+        (mode != "ours" && mode != "nsis" && mode != "run" && mode != "uninstall"))
         return 2;
     std::string arguments;
-    for (int i = 3; mode == "run" && i < argc; ++i) arguments += (arguments.empty() ? "" : " ") + std::string(argv[i]);
+    for (int i = mode == "uninstall" ? 4 : 3; (mode == "run" || mode == "uninstall") && i < argc; ++i)
+        arguments += (arguments.empty() ? "" : " ") + std::string(argv[i]);
     Installer installer;
     std::string error;
     const std::wstring writingPrefix = mode == "ours" ? WritingPrefix(argv[2]) : L"";
@@ -220,6 +223,16 @@ int main(int argc, char** argv) {
     long code = installer.WaitExit(0);
     if (mode == "ours") phases.Print("ours", {"welcome", "folder", "progress", "named", "gone", "exit"});
     if (mode == "nsis") phases.Print("nsis", {"licence", "directory", "instfiles", "done", "exit"});
+    if (mode == "uninstall") {
+        // Polled as the run was; a folder still there after a minute counts as never gone (0).
+        double gone = 0;
+        while (gone == 0 && NowMs() - start < 60000) {
+            if (GetFileAttributesA(argv[3]) == INVALID_FILE_ATTRIBUTES) gone = NowMs() - start;
+            else Sleep(1);
+        }
+        std::printf("%.1f %lu %ld %.1f\n", end - start, (unsigned long)peakKiB, code, gone);
+        return code == -1 ? 4 : 0;
+    }
     std::printf("%.1f %lu %ld\n", end - start, (unsigned long)peakKiB, code);
     return code == -1 ? 4 : 0;
 }

@@ -63,7 +63,8 @@ class Uninstall : public ProbeTest {
 protected:
     void TearDown() override {
         installer_.Stop();
-        for (const std::string& key : {kEntry, kMsi.entry, kProbeAppPaths}) RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
+        for (const std::string& key : {kEntry, kMsi.entry, kProbeAppPaths})
+            RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
         ProbeTest::TearDown();
     }
 
@@ -154,7 +155,8 @@ TEST_F(Uninstall, ItAsksOnceAndYesRemovesEverythingWhileNoRemovesNothing) {
         } else {
             ExpectMessage(kUninstallCancelled, nullptr, caption);
             ExpectExit(c.package.cancelled);
-            EXPECT_EQ(ReadFileText(log), LogLines({kUninstallCancelled, "Exit code: " + std::to_string(c.package.cancelled)}));
+            EXPECT_EQ(ReadFileText(log),
+                      LogLines({kUninstallCancelled, "Exit code: " + std::to_string(c.package.cancelled)}));
             ExpectProbeFilesIn(target);
             EXPECT_TRUE(FileExists(target + "\\Uninstall.exe"));
             EXPECT_TRUE(KeyExists(c.package.entry));
