@@ -300,27 +300,32 @@ uint16_t ListLanguage(const Package& p) {
 
 }  // namespace
 
+std::vector<std::pair<uint16_t, std::string>> ManifestEntries(const Package& p, const LanguageTexts& texts) {
+    std::vector<std::pair<uint16_t, std::string>> named;
+    if (!texts.productName.empty()) named.push_back({IDS_PRODUCT_NAME, texts.productName});
+    if (!p.mainProgram.empty()) named.push_back({IDS_MAIN_EXE, p.mainProgram});
+    if (!texts.notice.empty()) named.push_back({IDS_NOTICE, texts.notice});
+    if (p.unattended) named.push_back({IDS_UNATTENDED, "1"});
+    if (p.msiExitCodes) named.push_back({IDS_EXIT_CODES, "msi"});
+    if (p.launch != "installer") named.push_back({IDS_LAUNCH, p.launch});
+    if (p.registers) {
+        named.push_back({IDS_REGISTER_PRODUCT_CODE, p.productCode});
+        if (!p.publisher.empty()) named.push_back({IDS_REGISTER_PUBLISHER, p.publisher});
+        named.push_back({IDS_REGISTER_VERSION, p.version});
+        named.push_back({IDS_REGISTER_SIZE_KIB, std::to_string(PayloadKib(p))});
+        if (p.executionLevel != "requireAdministrator") named.push_back({IDS_REGISTER_USER_FALLBACK, "1"});
+        if (!p.uninstall.empty()) named.push_back({IDS_REGISTER_UNINSTALL, p.uninstall});
+        if (!p.quietUninstallArguments.empty())
+            named.push_back({IDS_REGISTER_QUIET_ARGUMENTS, p.quietUninstallArguments});
+    }
+    return named;
+}
+
 std::vector<ResourceItem> PackageResources(const Package& p) {
     std::vector<ResourceItem> items;
     for (const LanguageTexts& texts : PackageLanguages(p)) {
         const Language& language = *FindLanguage(texts.language);
-        std::vector<std::pair<uint16_t, std::string>> named;
-        if (!texts.productName.empty()) named.push_back({IDS_PRODUCT_NAME, texts.productName});
-        if (!p.mainProgram.empty()) named.push_back({IDS_MAIN_EXE, p.mainProgram});
-        if (!texts.notice.empty()) named.push_back({IDS_NOTICE, texts.notice});
-        if (p.unattended) named.push_back({IDS_UNATTENDED, "1"});
-        if (p.msiExitCodes) named.push_back({IDS_EXIT_CODES, "msi"});
-        if (p.launch != "installer") named.push_back({IDS_LAUNCH, p.launch});
-        if (p.registers) {
-            named.push_back({IDS_REGISTER_PRODUCT_CODE, p.productCode});
-            if (!p.publisher.empty()) named.push_back({IDS_REGISTER_PUBLISHER, p.publisher});
-            named.push_back({IDS_REGISTER_VERSION, p.version});
-            named.push_back({IDS_REGISTER_SIZE_KIB, std::to_string(PayloadKib(p))});
-            if (p.executionLevel != "requireAdministrator") named.push_back({IDS_REGISTER_USER_FALLBACK, "1"});
-            if (!p.uninstall.empty()) named.push_back({IDS_REGISTER_UNINSTALL, p.uninstall});
-            if (!p.quietUninstallArguments.empty())
-                named.push_back({IDS_REGISTER_QUIET_ARGUMENTS, p.quietUninstallArguments});
-        }
+        const std::vector<std::pair<uint16_t, std::string>> named = ManifestEntries(p, texts);
         for (ResourceItem& item : StringTableBlocks(named, language.id)) items.push_back(std::move(item));
         items.push_back(Item(SETUP_DIALOG_TYPE, IDD_WELCOME, DialogBytes(WelcomeDialog(language, texts.intro)), language.id));
     }

@@ -18,6 +18,10 @@ std::u16string ResourceText(const std::string& utf8);
 // The string table blocks that hold these strings (id, UTF-8 text), in rising block order,
 // tagged with the language. Block id / 16 + 1 holds the 16 ids from (block - 1) * 16 on, each
 // a count of UTF-16 units and the units, no terminator; an id not given is an empty string there.
+// The manifest's named entries of one language, by id, as the string table holds them: only
+// those the package has.
+std::vector<std::pair<uint16_t, std::string>> ManifestEntries(const Package& p, const LanguageTexts& texts);
+
 std::vector<ResourceItem> StringTableBlocks(const std::vector<std::pair<uint16_t, std::string>>& strings,
                                             uint16_t language = SETUP_LANGUAGE);
 

@@ -6,6 +6,7 @@
 #include "codepage.h"
 #include "image_writer.h"
 #include "languages.h"
+#include "package_resources.h"
 #include "package_format.h"
 #include "process.h"
 #include "text.h"
@@ -64,23 +65,9 @@ std::string ResourceScript(const Package& p, const std::string& tmpl) {
     std::string parts;
     for (const LanguageTexts& texts : languages) {
         const Language& language = *FindLanguage(texts.language);
+        // Which entries a package has is the writer's; how windres stores them is compared.
         std::vector<std::pair<unsigned, std::string>> named;
-        if (!texts.productName.empty()) named.push_back({IDS_PRODUCT_NAME, texts.productName});
-        if (!p.mainProgram.empty()) named.push_back({IDS_MAIN_EXE, p.mainProgram});
-        if (!texts.notice.empty()) named.push_back({IDS_NOTICE, texts.notice});
-        if (p.unattended) named.push_back({IDS_UNATTENDED, "1"});
-        if (p.msiExitCodes) named.push_back({IDS_EXIT_CODES, "msi"});
-        if (p.launch != "installer") named.push_back({IDS_LAUNCH, p.launch});
-        if (p.registers) {
-            named.push_back({IDS_REGISTER_PRODUCT_CODE, p.productCode});
-            if (!p.publisher.empty()) named.push_back({IDS_REGISTER_PUBLISHER, p.publisher});
-            named.push_back({IDS_REGISTER_VERSION, p.version});
-            named.push_back({IDS_REGISTER_SIZE_KIB, std::to_string((p.payloadBytes + 1023) / 1024)});
-            if (p.executionLevel != "requireAdministrator") named.push_back({IDS_REGISTER_USER_FALLBACK, "1"});
-            if (!p.uninstall.empty()) named.push_back({IDS_REGISTER_UNINSTALL, p.uninstall});
-            if (!p.quietUninstallArguments.empty())
-                named.push_back({IDS_REGISTER_QUIET_ARGUMENTS, p.quietUninstallArguments});
-        }
+        for (const auto& [id, text] : ManifestEntries(p, texts)) named.push_back({id, text});
         std::string script = part;
         Replace(&script, "@LANGUAGE@", LanguageStatement(language.id));
         Replace(&script, "@NAMED_STRINGS@", StringTable(named));
