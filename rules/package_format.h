@@ -53,6 +53,8 @@
    QuietUninstallString). Present only when the package names them. */
 #define IDS_REGISTER_UNINSTALL 511
 #define IDS_REGISTER_QUIET_ARGUMENTS 512
+/* Compression = lzma: "lzma", present only in a package whose payloads are packed (below). */
+#define IDS_COMPRESSION 513
 #define IDS_FIRST_SUBFOLDER 9000
 #define IDS_FIRST_FILE 10000
 /* The largest total payload a 32-bit image can carry and still be loaded. Measured under
@@ -137,6 +139,21 @@
    entry at byte SETUP_CHECKSUM_SIZE * i belongs to IDS_FIRST_FILE + i. One more entry follows
    the last file's: the CRC-32C of the manifest's entries (ManifestChecksum in checksum.h).
    Nothing else: a list of another size, or none, makes the package damaged. */
+/* A packed package (IDS_COMPRESSION): every payload starts with a header of
+   SETUP_PACKED_HEADER_SIZE bytes: byte 0 its kind, bytes 1 to 3 zero, bytes 4 to 7 the file's
+   size, little-endian. A stored payload (SETUP_PACKED_STORED) holds exactly the file's bytes
+   after its header. A packed one (SETUP_PACKED_LZMA2) holds whole LZMA2 chunks that decode to
+   exactly the file's size and continue the stream of the packed payloads listed before it:
+   one stream, and one dictionary of SETUP_PACKED_DICTIONARY_SIZE bytes, across the package's
+   files (the first packed payload's first chunk resets the dictionary and sets the literal and
+   position bits, which together are at most SETUP_PACKED_MAX_LC_LP). Stored files are not in
+   the stream. The checksums cover the payloads as stored, header included. */
+#define SETUP_PACKED_HEADER_SIZE 8
+#define SETUP_PACKED_STORED 0
+#define SETUP_PACKED_LZMA2 1
+#define SETUP_PACKED_DICTIONARY_SIZE (8 * 1024 * 1024)
+#define SETUP_PACKED_MAX_LC_LP 4
+
 #define SETUP_CHECKSUMS_TYPE SETUP_PAYLOAD_TYPE
 #define SETUP_CHECKSUMS_ID 1
 #define SETUP_CHECKSUM_SIZE 4
@@ -147,7 +164,7 @@ static_assert(IDS_NOTICE < IDS_UNATTENDED && IDS_UNATTENDED < IDS_EXIT_CODES && 
                   IDS_FIRST_SUBFOLDER < IDS_FIRST_FILE,
               "the manifest entries do not overlap the lists");
 static_assert(IDS_UNATTENDED < IDS_REGISTER_PRODUCT_CODE && IDS_REGISTER_USER_FALLBACK < IDS_REGISTER_UNINSTALL &&
-                  IDS_REGISTER_QUIET_ARGUMENTS < IDS_FIRST_SUBFOLDER,
+                  IDS_REGISTER_QUIET_ARGUMENTS < IDS_COMPRESSION && IDS_COMPRESSION < IDS_FIRST_SUBFOLDER,
               "the registered entry's texts do not overlap the other entries or the lists");
 static_assert(SETUP_ENTRY_CAPACITY <= SETUP_MESSAGE_CAPACITY,
               "an entry's payload name is mapped in the payload lookup's work buffer");
