@@ -56,7 +56,7 @@ std::vector<std::string> PackageInputs(const Kit& kit, const Package& p) {
     for (const PackageFile& f : p.files)
         if (!f.source.empty()) inputs.push_back(Absolute(f.source));
     for (const std::string& folder : p.walkedFolders) inputs.push_back(Absolute(folder));
-    inputs.push_back(Absolute(KitStub(kit, p.unicode)));
+    inputs.push_back(Absolute(KitStub(kit, p)));
     if (p.uninstaller) inputs.push_back(Absolute(KitUninstaller(kit, p.unicode)));
     // The Russian shared resources are read for their icon whatever the languages.
     bool russian = false;

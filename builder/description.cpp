@@ -16,7 +16,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& Sections() 
         std::vector<std::pair<std::string, std::vector<std::string>>> all = {
             {"Package", {"ProductName", "MainProgram", "Notice", "Intro", "Source", "CodePage", "ExecutionLevel",
                          "VisualStyles", "Unattended", "Unicode", "Languages", "ExitCodes", "Launch", "Register",
-                         "Publisher", "ProductCode", "Uninstall", "QuietUninstallArguments", "Uninstaller",
+                         "Publisher", "ProductCode", "Uninstall", "QuietUninstallArguments", "Uninstaller", "Compression",
                          "PackageId", "License", "InstallerUrl"}},
             {"Version", {"Version", "Description", "Copyright"}},
         };

@@ -56,7 +56,11 @@ std::string FindKit(const std::string& given, Kit* kit) {
                          : "--kit " + given + " holds no kit (no stub.exe there)";
 }
 
-std::string KitStub(const Kit& kit, bool unicode) { return kit.dir + (unicode ? "/stub-unicode.exe" : "/stub.exe"); }
+std::string KitStub(const Kit& kit, bool unicode, bool packed) {
+    return kit.dir + (unicode ? "/stub-unicode" : "/stub") + (packed ? "-lzma.exe" : ".exe");
+}
+
+std::string KitStub(const Kit& kit, const Package& p) { return KitStub(kit, p.unicode, p.compression != "none"); }
 
 std::string KitUninstaller(const Kit& kit, bool unicode) {
     return kit.dir + (unicode ? "/uninstall-unicode.exe" : "/uninstall.exe");
@@ -118,6 +122,9 @@ std::string ReadKitTexts(const Kit& kit, KitTexts* texts) {
 std::string KitLacks(const Kit& kit, const Package& p) {
     if (p.unicode && !IsFile(KitStub(kit, true)))
         return "the kit in " + kit.dir + " has no Unicode stub (stub-unicode.exe), which Unicode = yes needs";
+    if (p.compression != "none" && !IsFile(KitStub(kit, p)))
+        return "the kit in " + kit.dir + " has no stub that decodes packed payloads (" + KitStub(kit, p) +
+               "), which Compression = " + p.compression + " needs";
     if (p.uninstaller && !IsFile(KitUninstaller(kit, p.unicode)))
         return "the kit in " + kit.dir + " has no uninstaller (" + KitUninstaller(kit, p.unicode) +
                "), which Uninstaller = yes needs";

@@ -20,8 +20,11 @@ struct Kit {
 // in ../share. Empty on success, else why there is none.
 std::string FindKit(const std::string& given, Kit* kit);
 
-// The stub an installer is written from: stub.exe, or stub-unicode.exe for the Unicode kit.
-std::string KitStub(const Kit& kit, bool unicode);
+// The stub an installer is written from: stub.exe, or stub-unicode.exe for the Unicode kit;
+// stub-lzma.exe or stub-unicode-lzma.exe, which decode packed payloads, for a package with
+// Compression = lzma (so the decoder costs nothing to a package without it).
+std::string KitStub(const Kit& kit, bool unicode, bool packed = false);
+std::string KitStub(const Kit& kit, const Package& p);
 
 // The uninstaller Uninstaller = yes installs: uninstall.exe, or uninstall-unicode.exe.
 std::string KitUninstaller(const Kit& kit, bool unicode);

@@ -13,6 +13,7 @@
 #include "interrupt.h"
 #include "kit.h"
 #include "options.h"
+#include "pack.h"
 #include "output_files.h"
 #include "package.h"
 #include "report.h"
@@ -51,6 +52,8 @@ int FindTheKit(const Options& o, Kit* kit, KitTexts* texts) {
 struct Built {
     long long size = 0;
     std::string digest;
+    // A packed package's payloads and the files they hold; 0 for one not packed.
+    unsigned long long packedBytes = 0, packedFrom = 0;
     std::optional<FolderLock> lock;
 };
 
@@ -71,6 +74,15 @@ int Build(const Options& o, const Kit& kit, const Package& p, const Signer& sign
         own.size = uint64_t(written.st_size);
         installed.payloadBytes += own.size;
     }
+    // Packed after the uninstaller is there, which travels packed like any other file.
+    if (p.compression != "none") {
+        std::vector<PackedFile> packedFiles;
+        const Package unpacked = installed;
+        std::string problem = PackPayloads(unpacked, scratch.path, &installed, &packedFiles);
+        if (!problem.empty()) return Fail(problem);
+        built->packedBytes = PackedBytes(packedFiles);
+        built->packedFrom = unpacked.payloadBytes;
+    }
     std::vector<ResourceItem> items;
     std::string problem = CollectResources(kit, installed, &items);
     if (!problem.empty()) return Fail(problem);
@@ -82,7 +94,7 @@ int Build(const Options& o, const Kit& kit, const Package& p, const Signer& sign
     Sha256 written;
     {
         BackgroundSha256 hashing(&written);
-        problem = WriteSetupImage(KitStub(kit, p.unicode), std::move(items), imagePath, signing ? nullptr : &hashing);
+        problem = WriteSetupImage(KitStub(kit, p), std::move(items), imagePath, signing ? nullptr : &hashing);
     }
     if (!problem.empty()) return Fail(problem);
     std::string digest = signing ? "" : written.Hex();
@@ -160,7 +172,7 @@ int Run(int argc, char** argv, Options* options, Package* package, Built* built)
     if (!o.check)
         if (int code = Build(o, kit, *package, signer, built)) return code;
 
-    Report(o, *package, !o.check, built->size, built->digest);
+    Report(o, *package, !o.check, built->size, built->digest, built->packedBytes, built->packedFrom);
     return 0;
 }
 
@@ -172,6 +184,6 @@ int main(int argc, char** argv) {
     Package package;
     Built built;
     const int code = Run(argc, argv, &o, &package, &built);
-    if (code != 0 && o.json) Report(o, package, false, 0, "");
+    if (code != 0 && o.json) Report(o, package, false, 0, "", 0, 0);
     return code;
 }

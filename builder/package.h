@@ -79,6 +79,8 @@ struct Package {
     // What --winget writes: the winget package identifier, the licence and the installer's
     // download address; none changes the installer.
     std::string packageId, license, installerUrl;
+    // Compression = lzma: the payloads packed (pack.h), decoded by the kit's packing stub.
+    std::string compression = "none";
     std::vector<std::string> folders;  // in creation order, with backslashes
     std::vector<PackageFile> files;    // the main program first
     uint64_t payloadBytes = 0;

@@ -286,7 +286,7 @@ static_assert(SETUP_VERSION_CAPACITY - 1 >= 4 * 5 + 3 && SETUP_SIZE_CAPACITY - 1
                   uint64_t(SETUP_MAX_PAYLOAD_MIB) * 1024 <= 0xFFFFFFFFu,
               "the registered entry's version and size fit their buffers");
 static_assert(IDS_UNATTENDED / 16 < IDS_FIRST_SUBFOLDER / 16 && IDS_LAUNCH / 16 < IDS_FIRST_SUBFOLDER / 16 &&
-                  IDS_REGISTER_QUIET_ARGUMENTS / 16 < IDS_FIRST_SUBFOLDER / 16,
+                  IDS_COMPRESSION / 16 < IDS_FIRST_SUBFOLDER / 16,
               "the manifest's named entries and its lists lie in blocks of their own");
 
 namespace {
@@ -308,6 +308,7 @@ std::vector<std::pair<uint16_t, std::string>> ManifestEntries(const Package& p, 
     if (p.unattended) named.push_back({IDS_UNATTENDED, "1"});
     if (p.msiExitCodes) named.push_back({IDS_EXIT_CODES, "msi"});
     if (p.launch != "installer") named.push_back({IDS_LAUNCH, p.launch});
+    if (p.compression != "none") named.push_back({IDS_COMPRESSION, p.compression});
     if (p.registers) {
         named.push_back({IDS_REGISTER_PRODUCT_CODE, p.productCode});
         if (!p.publisher.empty()) named.push_back({IDS_REGISTER_PUBLISHER, p.publisher});

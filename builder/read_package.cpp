@@ -205,6 +205,12 @@ void CheckDeployment(Reader& r, Description& d) {
         if (value == "installer" || value == "no" || value == "user") r.package->launch = value;
         else Error(r, key, "Launch " + Quote(key.value) + " must be installer, no or user");
     }
+    if (pkg.count("compression")) {
+        const KeyLine& key = pkg["compression"];
+        const std::string value = Lower(key.value);
+        if (value == "none" || value == "lzma") r.package->compression = value;
+        else Error(r, key, "Compression " + Quote(key.value) + " must be none or lzma");
+    }
 }
 
 // The Apps & Features entry. Publisher and ProductCode mean nothing without Register = yes, and

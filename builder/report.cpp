@@ -126,7 +126,23 @@ bool ReportDiagnostics(const Options& o, const std::string& descriptionPath, std
     return !failed;
 }
 
-void Report(const Options& o, const Package& p, bool built, long long size, const std::string& digest) {
+// A packed payload's size against the files': "37.5%" (of what they hold), to one decimal.
+static std::string PackedShare(unsigned long long packed, unsigned long long raw) {
+    if (raw == 0) return "100%";
+    const unsigned long long tenths = (packed * 1000 + raw / 2) / raw;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
+}
+
+// The same as a JSON number: the packed bytes per byte of the files, to three decimals.
+static std::string PackedRatio(unsigned long long packed, unsigned long long raw) {
+    const unsigned long long thousandths = raw == 0 ? 1000 : (packed * 1000 + raw / 2) / raw;
+    std::string decimals = std::to_string(thousandths % 1000);
+    return std::to_string(thousandths / 1000) + "." + std::string(3 - decimals.size(), '0') + decimals;
+}
+
+void Report(const Options& o, const Package& p, bool built, long long size, const std::string& digest,
+            unsigned long long packedBytes, unsigned long long packedFrom) {
+    const bool packed = p.compression != "none";
     const std::vector<LanguageTexts> languages = PackageLanguages(p);
     // Known once the description was read.
     const bool read = !p.descriptionPath.empty();
@@ -140,12 +156,17 @@ void Report(const Options& o, const Package& p, bool built, long long size, cons
         std::string codes;
         for (const LanguageTexts& language : languages) codes += (codes.empty() ? "" : ", ") + Json(language.language);
         std::printf("{\"product\": %s, \"files\": %zu, \"payload_bytes\": %llu, \"kit\": %s, \"languages\": %s, "
-                    "\"exit_codes\": %s, \"launch\": %s, "
+                    "\"exit_codes\": %s, \"launch\": %s, \"compression\": %s, \"packed_bytes\": %s, "
+                    "\"packed_from_bytes\": %s, \"packed_ratio\": %s, "
                     "\"register\": %s, \"intune\": %s, \"output\": %s, \"size\": %s, \"sha256\": %s, "
                     "\"winget\": %s, \"warnings\": %s, \"errors\": %s}\n",
                     JsonOrNull(p.productName).c_str(), p.files.size(), (unsigned long long)p.payloadBytes,
                     read ? (p.unicode ? "\"unicode\"" : "\"ansi\"") : "null", read ? ("[" + codes + "]").c_str() : "null",
                     read ? (p.msiExitCodes ? "\"msi\"" : "\"default\"") : "null", read ? Json(p.launch).c_str() : "null",
+                    read ? Json(p.compression).c_str() : "null",
+                    built && packed ? std::to_string(packedBytes).c_str() : "null",
+                    built && packed ? std::to_string(packedFrom).c_str() : "null",
+                    built && packed ? PackedRatio(packedBytes, packedFrom).c_str() : "null",
                     registered.c_str(), IntuneJson(o, p).c_str(),
                     built ? Json(o.output).c_str() : "null", built ? std::to_string(size).c_str() : "null",
                     built ? Json(digest).c_str() : "null", built && !o.winget.empty() ? Json(o.winget).c_str() : "null",
@@ -161,6 +182,7 @@ void Report(const Options& o, const Package& p, bool built, long long size, cons
         if (p.msiExitCodes) deployment += ", exit codes msi (0, 1602, 1603, 1618)";
         if (p.launch == "no") deployment += ", no launch";
         if (p.launch == "user") deployment += ", launch as the desktop's user";
+        if (packed) deployment += ", payloads packed with " + p.compression;
         const std::string registered = p.registers ? ", registered in Apps & Features as " + p.productCode +
                                                          (p.uninstaller ? ", with its uninstaller Uninstall.exe" : "")
                                                    : "";
@@ -170,9 +192,12 @@ void Report(const Options& o, const Package& p, bool built, long long size, cons
                     p.unicode ? "Unicode" : "ANSI", codes.c_str(), registered.c_str());
     } else {
         const std::string manifests = o.winget.empty() ? "" : ", winget manifests in " + o.winget;
-        std::printf("%s: %zu files, %llu payload bytes, %s %lld bytes, sha256 %s%s\n", p.productName.c_str(),
-                    p.files.size(), (unsigned long long)p.payloadBytes, o.output.c_str(), size, digest.c_str(),
-                    manifests.c_str());
+        const std::string packing = packed ? " packed with " + p.compression + " into " + std::to_string(packedBytes) +
+                                                 " (" + PackedShare(packedBytes, packedFrom) + ")"
+                                           : "";
+        std::printf("%s: %zu files, %llu payload bytes%s, %s %lld bytes, sha256 %s%s\n", p.productName.c_str(),
+                    p.files.size(), (unsigned long long)p.payloadBytes, packing.c_str(), o.output.c_str(), size,
+                    digest.c_str(), manifests.c_str());
     }
     std::fflush(stdout);
 }

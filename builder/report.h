@@ -23,7 +23,9 @@ bool ReportDiagnostics(const Options& o, const std::string& descriptionPath, std
 
 // The last line of standard output: what was built (built false for --check and for a run
 // that failed), or with --json the summary as one object, which also holds every error and
-// warning of the run.
-void Report(const Options& o, const Package& p, bool built, long long size, const std::string& digest);
+// warning of the run. A packed package's payloads: what they hold (packedBytes), and the bytes
+// of the files they hold, its uninstaller's among them (packedFrom); 0 for one not packed.
+void Report(const Options& o, const Package& p, bool built, long long size, const std::string& digest,
+            unsigned long long packedBytes, unsigned long long packedFrom);
 
 #endif

@@ -8,7 +8,8 @@ set(SETUP_WIN32_DIR "${CMAKE_BINARY_DIR}/win32")
 set(SETUP_KIT "${CMAKE_BINARY_DIR}/share/mkinstaller")
 set(SETUP_PROBE_EXE "${SETUP_WIN32_DIR}/tests/packages/Probe.exe")
 set(SETUP_ORVANTA_EXE "${SETUP_WIN32_DIR}/samples/orvanta/Orvanta.exe")
-set(SETUP_KIT_FILES "${SETUP_KIT}/stub.exe" "${SETUP_KIT}/stub-unicode.exe" "${SETUP_KIT}/common-resources.res"
+set(SETUP_KIT_FILES "${SETUP_KIT}/stub.exe" "${SETUP_KIT}/stub-unicode.exe" "${SETUP_KIT}/stub-lzma.exe"
+    "${SETUP_KIT}/stub-unicode-lzma.exe" "${SETUP_KIT}/common-resources.res"
     "${SETUP_KIT}/common-resources-en.res" "${SETUP_KIT}/uninstall.exe" "${SETUP_KIT}/uninstall-unicode.exe"
     "${SETUP_KIT}/uninstall-resources.res" "${SETUP_KIT}/uninstall-resources-en.res")
 
@@ -32,6 +33,7 @@ ExternalProject_Add(win32
 # the package fuzzer compile again.
 find_package(OpenSSL REQUIRED)
 find_package(Threads REQUIRED)
+find_package(LibLZMA REQUIRED)
 set(builder_dir "${PROJECT_SOURCE_DIR}/builder")
 set(BUILDER_SOURCES
     ${builder_dir}/description.cpp ${builder_dir}/windows_names.cpp ${builder_dir}/dialog_fit.cpp
@@ -41,7 +43,7 @@ set(BUILDER_SOURCES
     ${builder_dir}/codepage.cpp ${builder_dir}/text_files.cpp ${builder_dir}/file_patterns.cpp
     ${builder_dir}/depfile.cpp ${builder_dir}/signing.cpp ${builder_dir}/command_words.cpp ${builder_dir}/interrupt.cpp
     ${builder_dir}/sha256.cpp ${builder_dir}/pe_resources.cpp ${builder_dir}/package_resources.cpp
-    ${builder_dir}/program_image.cpp ${builder_dir}/languages.cpp ${builder_dir}/winget.cpp
+    ${builder_dir}/program_image.cpp ${builder_dir}/languages.cpp ${builder_dir}/winget.cpp ${builder_dir}/pack.cpp
     "${PROJECT_SOURCE_DIR}/rules/rules.cpp" "${PROJECT_SOURCE_DIR}/rules/text.cpp"
     "${PROJECT_SOURCE_DIR}/rules/checksum.cpp")
 # A function of the builder's that is neither static nor declared in a header is one nothing
@@ -52,7 +54,7 @@ add_library(builder STATIC ${BUILDER_SOURCES})
 target_include_directories(builder PUBLIC rules builder resources)
 target_compile_options(builder PRIVATE ${BUILDER_WARNINGS})
 # dlopen: a PKCS#11 module is loaded once to see that it is one.
-target_link_libraries(builder PUBLIC OpenSSL::Crypto Threads::Threads ${CMAKE_DL_LIBS})
+target_link_libraries(builder PUBLIC OpenSSL::Crypto LibLZMA::LibLZMA Threads::Threads ${CMAKE_DL_LIBS})
 add_executable(mkinstaller builder/mkinstaller.cpp)
 target_compile_options(mkinstaller PRIVATE ${BUILDER_WARNINGS})
 target_link_libraries(mkinstaller PRIVATE builder)

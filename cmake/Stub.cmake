@@ -50,9 +50,10 @@ function(add_stub_kit kit output uninstaller)
     endfunction()
     add_floor(rules SOURCES rules/text.cpp rules/rules.cpp rules/checksum.cpp rules/unattended.cpp)
     add_floor(state SOURCES state/setup_state.cpp state/memory.cpp BELOW setup${kit}_rules)
-    add_floor(engine SOURCES engine/system_dlls.cpp engine/manifest.cpp engine/install_folder.cpp engine/payload.cpp
+    set(engine_sources engine/system_dlls.cpp engine/manifest.cpp engine/install_folder.cpp engine/payload.cpp
         engine/verify.cpp engine/extract.cpp engine/shell_launch.cpp engine/register.cpp
-        engine/register_scope.cpp BELOW setup${kit}_state)
+        engine/register_scope.cpp)
+    add_floor(engine SOURCES ${engine_sources} BELOW setup${kit}_state)
     target_sources(setup${kit}_engine PRIVATE engine/install_files.cpp engine/command_line.cpp)
     add_floor(dialogs SOURCES dialogs/welcome.cpp dialogs/replace.cpp dialogs/folder.cpp dialogs/browser.cpp
         dialogs/progress.cpp BELOW setup${kit}_engine)
@@ -63,6 +64,24 @@ function(add_stub_kit kit output uninstaller)
     target_link_options(setup${kit}_stub_image PRIVATE ${SETUP_STUB_LINK_OPTIONS} -Wl,-e,_SetupMain@0)
     set_target_properties(setup${kit}_stub_image PROPERTIES
         OUTPUT_NAME ${output} RUNTIME_OUTPUT_DIRECTORY "${SETUP_KIT_DIR}" LINKER_LANGUAGE CXX)
+
+    # The packing stub (OUTPUT-lzma.exe), for packages with Compression: the same floors with
+    # the decoder among the rules and the engine built to write packed payloads (SETUP_PACKED),
+    # so a package without it carries none of that code.
+    add_library(setup${kit}_rules_lzma OBJECT rules/unpack.cpp)
+    target_link_libraries(setup${kit}_rules_lzma PUBLIC setup${kit}_rules)
+    add_library(setup${kit}_engine_lzma OBJECT ${engine_sources} engine/install_files.cpp engine/command_line.cpp
+        engine/packed.cpp)
+    target_include_directories(setup${kit}_engine_lzma PUBLIC engine)
+    target_compile_definitions(setup${kit}_engine_lzma PRIVATE SETUP_PACKED)
+    target_link_libraries(setup${kit}_engine_lzma PUBLIC setup${kit}_state setup${kit}_rules_lzma)
+    add_executable(setup${kit}_lzma_stub_image $<TARGET_OBJECTS:setup${kit}_rules> $<TARGET_OBJECTS:setup${kit}_rules_lzma>
+        $<TARGET_OBJECTS:setup${kit}_state> $<TARGET_OBJECTS:setup${kit}_engine_lzma> $<TARGET_OBJECTS:setup${kit}_dialogs>
+        $<TARGET_OBJECTS:setup${kit}_setup>)
+    target_link_libraries(setup${kit}_lzma_stub_image PRIVATE ${SETUP_STUB_IMPORTS})
+    target_link_options(setup${kit}_lzma_stub_image PRIVATE ${SETUP_STUB_LINK_OPTIONS} -Wl,-e,_SetupMain@0)
+    set_target_properties(setup${kit}_lzma_stub_image PROPERTIES
+        OUTPUT_NAME ${output}-lzma RUNTIME_OUTPUT_DIRECTORY "${SETUP_KIT_DIR}" LINKER_LANGUAGE CXX)
 
     # The uninstaller on the same floors: the stub's rules and state, and of its engine only
     # the files the uninstaller calls (the linker keeps the whole of every object it is given),
@@ -125,5 +144,6 @@ foreach(language IN ITEMS ru en)
     list(APPEND SETUP_KIT_RESOURCES "${res}")
 endforeach()
 endforeach()
-add_custom_target(setup_kit ALL DEPENDS setup_stub_image setup_unicode_stub_image uninstall_image uninstall_unicode_image
+add_custom_target(setup_kit ALL DEPENDS setup_stub_image setup_unicode_stub_image setup_lzma_stub_image
+    setup_unicode_lzma_stub_image uninstall_image uninstall_unicode_image
     ${SETUP_KIT_RESOURCES})

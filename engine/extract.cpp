@@ -1,8 +1,9 @@
-// File extraction: each payload written in one go; a file in the way is replaced through a new file beside it.
+// File extraction: each payload written in one go (or decoded in pieces by the packing stub); a file in the way is replaced through a new file beside it.
 #include "extract.h"
 
 #include "ids.h"
 #include "manifest.h"
+#include "packed.h"
 #include "payload.h"
 #include "rules.h"
 #include "setup_state.h"
@@ -35,9 +36,7 @@ static HANDLE CreateNewFile(const SetupChar* path) {
 // disk before its data, and a power cut in between would leave an empty file where a good
 // one was.
 static bool WritePayload(HANDLE file, const SetupChar* path, const void* payload, DWORD size, bool replacing) {
-    // A full disk can accept the write call yet keep fewer bytes: only the whole payload counts.
-    DWORD written = 0;
-    BOOL whole = WriteFile(file, payload, size, &written, 0) && written == size;
+    BOOL whole = WritePayloadContent(file, payload, size);
     if (whole && replacing) whole = FlushFileBuffers(file);
     BOOL closed = CloseHandle(file);
     if (whole && closed) return true;
@@ -106,8 +105,11 @@ void ExtractFile(HWND owner, const SetupChar* fileName) {
     ShowWriting(owner, fileName, work);
     // A target path that cannot be held whole would name another file: never write it cut.
     if (!FormatText(work, CountOf(work), SETUP_T("%s%s"), SetupState.InstallDir, fileName) ||
-        !PutPayload(work, payload, size))
+        !PutPayload(work, payload, size)) {
+        // Nothing of the file is left then, and an old one in its place is as it was.
+        if (PayloadWasDamaged()) FailWithMessage(IDS_SETUP_DAMAGED, owner);
         FailCannotWrite(owner, fileName, work);
+    }
 }
 
 static void ExtractListedFile(void* context, SetupChar* fileName) {

@@ -4,6 +4,7 @@
 #include "checksum.h"
 #include "ids.h"
 #include "manifest.h"
+#include "packed.h"
 #include "payload.h"
 #include "setup_state.h"
 
@@ -22,7 +23,7 @@ static void VerifyListedFile(void* context, SetupChar* fileName) {
     Verification* v = (Verification*)context;
     DWORD size = 0;
     const void* payload = FindPayload(v->owner, fileName, &size);
-    if (!PayloadMatchesChecksum(v->list, v->listSize, v->next, payload, size))
+    if (!PayloadMatchesChecksum(v->list, v->listSize, v->next, payload, size) || !PayloadHeaderHolds(payload, size))
         FailWithMessage(IDS_SETUP_DAMAGED, v->owner);
     ++v->next;
 }

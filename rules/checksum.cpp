@@ -153,7 +153,7 @@ unsigned ManifestChecksum(ManifestEntryReader read, void* context, unsigned* fil
     // Counted only when present, so a package without them keeps its checksum; their id goes
     // first, so the same text under the other id is another manifest.
     static const unsigned kOptional[] = {IDS_EXIT_CODES, IDS_LAUNCH, IDS_REGISTER_UNINSTALL,
-                                         IDS_REGISTER_QUIET_ARGUMENTS};
+                                         IDS_REGISTER_QUIET_ARGUMENTS, IDS_COMPRESSION};
     for (unsigned id : kOptional) {
         unsigned count = 0;
         const void* units = read(context, id, &count);

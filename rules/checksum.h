@@ -17,8 +17,8 @@ unsigned Crc32cByInstruction(unsigned crc, const void* bytes, unsigned size);
 
 // The manifest's checksum: the CRC-32C of every string-table entry of the manifest the stub
 // reads, in the order it reads them: IDS_PRODUCT_NAME, IDS_MAIN_EXE, IDS_NOTICE,
-// IDS_UNATTENDED, then IDS_EXIT_CODES, IDS_LAUNCH, IDS_REGISTER_UNINSTALL and
-// IDS_REGISTER_QUIET_ARGUMENTS where present (each its id, two bytes, little-endian, before the
+// IDS_UNATTENDED, then IDS_EXIT_CODES, IDS_LAUNCH, IDS_REGISTER_UNINSTALL,
+// IDS_REGISTER_QUIET_ARGUMENTS and IDS_COMPRESSION where present (each its id, two bytes, little-endian, before the
 // entry), then IDS_REGISTER_PRODUCT_CODE to IDS_REGISTER_USER_FALLBACK
 // when the first of them is present (and nothing of them when it is absent), then the
 // subfolders and then the files, each list up to and including its first absent entry. Each

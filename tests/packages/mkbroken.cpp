@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
                 items[i].name.number == id)
                 items.erase(items.begin() + long(i--));
     std::filesystem::create_directories(std::filesystem::path(output).parent_path(), ignored);
-    if (problem.empty()) problem = WriteSetupImage(KitStub(kit, p.unicode), std::move(items), output, nullptr);
+    if (problem.empty()) problem = WriteSetupImage(KitStub(kit, p), std::move(items), output, nullptr);
     if (problem.empty() && !outside.empty()) {
         std::string mapped = outside;
         for (char& c : mapped)

@@ -69,8 +69,8 @@ std::string BuildBothWays(const Package& p, const std::string& dir, std::string*
     if (a.size() != b.size())
         return std::to_string(a.size()) + " resources written, " + std::to_string(b.size()) + " with windres";
     const std::string mineExe = dir + "/written.exe", compiledExe = dir + "/compiled.exe";
-    problem = WriteSetupImage(KitStub(kit, p.unicode), std::move(mine), mineExe, nullptr);
-    if (problem.empty()) problem = WriteSetupImage(KitStub(kit, p.unicode), std::move(compiled), compiledExe, nullptr);
+    problem = WriteSetupImage(KitStub(kit, p), std::move(mine), mineExe, nullptr);
+    if (problem.empty()) problem = WriteSetupImage(KitStub(kit, p), std::move(compiled), compiledExe, nullptr);
     if (!problem.empty()) return problem;
     const std::string x = ReadFile(mineExe), y = ReadFile(compiledExe);
     if (written) *written = x;
