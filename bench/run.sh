@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The benchmarks: our installer against NSIS on equal work and against Wine's honest limit.
 # On disk, on a RAM drive and cold; build time, stub overhead, peak memory; report and charts.
-# And the uninstallers: ours against NSIS's (WriteUninstaller), their sizes and a silent uninstall.
-# usage: bench/run.sh [--small | --uninstall]   (--small: tiny sizes, one round, only the byte
-# checks matter; --uninstall: the uninstall rows alone, into bench/results/uninstall/)
+# And the uninstallers: ours against NSIS's (WriteUninstaller), their sizes and a silent uninstall;
+# and Compression = lzma against makensis's zlib and solid LZMA (bench/compression.sh).
+# usage: bench/run.sh [--small | --uninstall | --compression]   (--small: tiny sizes, one round,
+# only the byte checks matter, the compression rows among them; --uninstall: the uninstall rows
+# alone, into bench/results/uninstall/; --compression: the compression rows alone, ROUNDS=3 by
+# default, into bench/results/compression/)
 # Results go to bench/results/ (results.md, results.csv, *.png). Nothing here fails on a timing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,8 +28,12 @@ TARGET_NSIS_SILENT_SPEEDUP=1.0    # NSIS /S, CRC off: takes at least this times 
 TARGET_VERIFICATION_SHARE=0.10    # the payload's verification: at most this share of the 200 MiB install
 TARGET_BUILD_OVER_COPY=2.0        # building 200 MiB: at most this times cp plus sha256sum of the files
 TARGET_OVERHEAD_BYTES=16384       # the sample's Setup.exe minus its payload
+TARGET_PACKED_OVER_NSIS_LZMA=1.15 # a packed Setup.exe: at most this times makensis's solid LZMA
+TARGET_PACKED_OVER_NSIS_CLICKED=1.0  # a packed install clicked through: at most this times NSIS's default (zlib, CRC on)
+TARGET_DECODER_BYTES=6144         # the packing stub minus the plain stub
 
 # === Settings ===================================================================================
+rounds_asked=${ROUNDS:-}
 ROUNDS=${ROUNDS:-5}       # timed rounds, after one warm-up round that is not kept
 PAUSE_MS=600              # the stub's fixed pause before it starts the main program, reported apart
 BIG_BYTES=$(( 200 * 1024 * 1024 ))
@@ -39,11 +46,14 @@ RAM_DRIVE_MIB=1024
 RAM_DRIVE_LETTER=r:
 INSTALL_VARIANTS="ours ours_unicode nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off cp ui_floor write_map write_chunks write_buffer write_new"
 COLD_VARIANTS="ours ours_unicode nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_off cp ui_floor write_map write_chunks write_buffer write_new"
-small="" only_uninstall=""
+small="" only_uninstall="" only_compression=""
 case ${1:-} in
     --small) small=yes ROUNDS=1 BIG_BYTES=$(( 2 * 1024 * 1024 )) MANY_COUNT=50 WARM_MIB=0 RAM_DRIVE_MIB=64 ;;
     # Without the 200 MiB file, which only the installs need.
     --uninstall) only_uninstall=yes BIG_BYTES=1024 ;;
+    # Its 200 MiB case takes most of a round (NSIS decoding 200 MiB of LZMA): three rounds keep
+    # the mode within about a quarter of an hour.
+    --compression) only_compression=yes ROUNDS=${rounds_asked:-3} ;;
 esac
 UNINSTALL_VARIANTS="ours ours_unicode nsis_in_place nsis_from_temp"
 
@@ -77,6 +87,7 @@ wine_session_use_desktop
 # A small run's figures are not worth keeping: they stay in the scratch folder.
 [ -n "$small" ] && out=$work/results
 [ -n "$only_uninstall" ] && out=$out/uninstall
+[ -n "$only_compression" ] && out=$out/compression
 mkdir -p "$out"
 
 # The RAM drive: a tmpfs as a Wine drive letter, where the disk plays no part in a run.
@@ -105,6 +116,16 @@ ms_since() { awk -v a="$1" -v b="$(now_ns)" 'BEGIN {printf "%.1f", (b - a) / 1e6
 csv=$out/results.csv
 echo "measure,case,variant,place,round,value" >"$csv"
 record() { echo "$1,$2,$3,$4,$5,$6" >>"$csv"; }  # record MEASURE CASE VARIANT PLACE ROUND VALUE
+# stats MEASURE CASE VARIANT PLACE: "min median max" over the kept rounds (nothing when none).
+stats() {
+    awk -F, -v m="$1" -v c="$2" -v v="$3" -v p="$4" '$1==m && $2==c && $3==v && $4==p && $5>0 {print $6}' "$csv" |
+        sort -g | awk '{a[NR]=$1} END {if (NR) printf "%s %s %s\n", a[1], (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2), a[NR]}'
+}
+med() { stats "$@" | awk '{print $2}'; }
+cell() { stats "$@" | awk '{lo = $1; m = $2; hi = $3} END {if (NR) printf "%.0f (%.0f–%.0f)", m, lo, hi; else printf "–"}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "" || b == "" || b == 0) print "–"; else printf "%.2f", a / b}'; }
+# verdict OK_EXPRESSION A B: "met" or "NOT met", the expression in a and b (awk)
+verdict() { awk -v a="$2" -v b="$3" "BEGIN {if (a == \"\" || b == \"\") print \"not measured\"; else print (($1) ? \"met\" : \"NOT met\")}"; }
 
 # === Packages: a main program that exits at once, and the payloads ===============================
 data=$work/data
@@ -128,6 +149,8 @@ make_package() {  # make_package NAME: data/NAME/files holds the files, Probe.ex
 }
 random_file() { head -c "$2" /dev/urandom >"$1"; }
 
+# The compression mode makes packages of its own (bench/compression.sh).
+if [ -z "$only_compression" ]; then
 mkdir -p "$data/sample/files" "$data/five/files" "$data/big/files" "$data/many/files"
 cp -r "$SETUP_SAMPLE_STAGE/." "$data/sample/"
 # Five files of 256,000 bytes in all, the main program among them.
@@ -144,9 +167,10 @@ for p in five big many; do make_package $p; done
 for p in big many; do
     for f in "$data/$p/files"/*; do winpath "$f"; done >"$data/$p/list.txt"
 done
+fi
 
 # === Build time and stub overhead ================================================================
-[ -n "$only_uninstall" ] || for round in $(seq $ROUNDS); do
+[ -n "$only_uninstall$only_compression" ] || for round in $(seq $ROUNDS); do
     for p in sample five big many; do
         t0=$(now_ns); "$SETUP_MKINSTALLER" "$data/$p/package.ini" -o "$data/$p/Setup.exe" >/dev/null
         record build_ms $p ours disk $round "$(ms_since $t0)"
@@ -166,7 +190,7 @@ done
     record build_ms big cp_sha256sum disk $round "$(ms_since $t0)"
     rm -rf "$work/copy"
 done
-[ -n "$only_uninstall" ] || for p in sample five; do
+[ -n "$only_uninstall$only_compression" ] || for p in sample five; do
     files_bytes=$(find "$data/$p/files" -type f -printf '%s\n' | awk '{s+=$1} END {print s}')
     record overhead_bytes $p ours disk 1 $(( $(stat -c %s "$data/$p/Setup.exe") - files_bytes ))
     record overhead_bytes $p ours_unicode disk 1 $(( $(stat -c %s "$data/$p/Setup-unicode.exe") - files_bytes ))
@@ -191,20 +215,20 @@ warm_memory() {
 }
 # The phases of a clicked run, from the driver's last log line ("phases MODE name=ms ...").
 phase() { grep '^phases ' "$driver_log" | tail -n 1 | tr ' ' '\n' | awk -F= -v k="$1" '$1 == k {print $2}'; }
-record_ours_phases() {  # CASE PLACE ROUND: start, welcome, folder, verification, writing, pause, launch
-    local welcome folder progress named gone exit
+record_ours_phases() {  # CASE PLACE ROUND [VARIANT]: start, welcome, folder, verification, writing, pause, launch
+    local welcome folder progress named gone exit v=${4:-ours}
     welcome=$(phase welcome) folder=$(phase folder) progress=$(phase progress)
     named=$(phase named) gone=$(phase gone) exit=$(phase exit)
     # A step the driver did not see (0) leaves its phases out rather than counting them wrong.
     awk -v w="$welcome" -v f="$folder" -v p="$progress" -v n="$named" -v g="$gone" -v e="$exit" \
-        -v pause=$PAUSE_MS -v c="$1" -v pl="$2" -v r="$3" 'BEGIN {
-        if (w > 0) printf "phase_ms,%s,ours.start,%s,%s,%s\n", c, pl, r, w
-        if (w > 0 && f > 0) printf "phase_ms,%s,ours.welcome,%s,%s,%.1f\n", c, pl, r, f - w
-        if (f > 0 && p > 0) printf "phase_ms,%s,ours.folder,%s,%s,%.1f\n", c, pl, r, p - f
-        if (p > 0 && n > 0) printf "phase_ms,%s,ours.verification,%s,%s,%.1f\n", c, pl, r, n - p
-        if (n > 0 && g > 0) printf "phase_ms,%s,ours.writing,%s,%s,%.1f\n", c, pl, r, g - n
-        if (g > 0) printf "phase_ms,%s,ours.pause,%s,%s,%s\n", c, pl, r, pause
-        if (g > 0) printf "phase_ms,%s,ours.launch,%s,%s,%.1f\n", c, pl, r, e - g - pause }' >>"$csv"
+        -v pause=$PAUSE_MS -v c="$1" -v pl="$2" -v r="$3" -v v="$v" 'BEGIN {
+        if (w > 0) printf "phase_ms,%s,%s.start,%s,%s,%s\n", c, v, pl, r, w
+        if (w > 0 && f > 0) printf "phase_ms,%s,%s.welcome,%s,%s,%.1f\n", c, v, pl, r, f - w
+        if (f > 0 && p > 0) printf "phase_ms,%s,%s.folder,%s,%s,%.1f\n", c, v, pl, r, p - f
+        if (p > 0 && n > 0) printf "phase_ms,%s,%s.verification,%s,%s,%.1f\n", c, v, pl, r, n - p
+        if (n > 0 && g > 0) printf "phase_ms,%s,%s.writing,%s,%s,%.1f\n", c, v, pl, r, g - n
+        if (g > 0) printf "phase_ms,%s,%s.pause,%s,%s,%s\n", c, v, pl, r, pause
+        if (g > 0) printf "phase_ms,%s,%s.launch,%s,%s,%.1f\n", c, v, pl, r, e - g - pause }' >>"$csv"
 }
 record_nsis_phases() {  # CASE VARIANT PLACE ROUND: start (with its CRC check), licence, directory, files, close
     local licence directory instfiles done exit
@@ -299,6 +323,10 @@ rotate() {  # rotate N WORDS...: the words, starting at the N-th (mod their coun
 }
 first_round=0
 [ -n "$small" ] && first_round=1  # a small run has no warm-up round: its figures are not kept anyway
+if [ -n "$only_compression" ]; then
+    . bench/compression.sh
+    exit 0
+fi
 cat "$data/big/files/"* "$data/many/files/"* >/dev/null  # the page cache warm for the warm runs
 # Round 0 warms up (Wine's desktop window, fonts, the DLLs in the page cache) and is not kept.
 [ -n "$only_uninstall" ] || for round in $(seq $first_round $ROUNDS); do
@@ -420,16 +448,6 @@ awk -F, '$1 == "install_ms" && $3 == "ui_floor" {ui[$2","$4","$5] = $6}
     "$csv" >>"$csv"
 
 # === Report =======================================================================================
-# stats MEASURE CASE VARIANT PLACE: "min median max" over the kept rounds (nothing when none).
-stats() {
-    awk -F, -v m="$1" -v c="$2" -v v="$3" -v p="$4" '$1==m && $2==c && $3==v && $4==p && $5>0 {print $6}' "$csv" |
-        sort -g | awk '{a[NR]=$1} END {if (NR) printf "%s %s %s\n", a[1], (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2), a[NR]}'
-}
-med() { stats "$@" | awk '{print $2}'; }
-cell() { stats "$@" | awk '{lo = $1; m = $2; hi = $3} END {if (NR) printf "%.0f (%.0f–%.0f)", m, lo, hi; else printf "–"}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "" || b == "" || b == 0) print "–"; else printf "%.2f", a / b}'; }
-# verdict OK_EXPRESSION A B: "met" or "NOT met", the expression in a and b (awk)
-verdict() { awk -v a="$2" -v b="$3" "BEGIN {if (a == \"\" || b == \"\") print \"not measured\"; else print (($1) ? \"met\" : \"NOT met\")}"; }
 label() {
     case $1 in
         ours) echo "ours (pause excluded)" ;;
@@ -713,3 +731,4 @@ plot_case many
 plot_phases
 cat "$out/results.md"
 echo "bench: every install was checked byte for byte, every uninstall for what it left"
+[ -z "$small" ] || . bench/compression.sh
