@@ -20,9 +20,9 @@ comp_header_count=""                # every header
 # one machine) and programs of this build (which change as the project does).
 comp_system_dlls=/usr/i686-w64-mingw32/lib/libwinpthread-1.dll
 for name in libatomic-1.dll libssp-0.dll; do
-    f=$(ls /usr/lib/gcc/i686-w64-mingw32/*/$name 2>/dev/null | head -n 1)
-    [ -n "$f" ] || { echo "bench: the 32-bit cross compiler has no $name" >&2; exit 1; }
-    comp_system_dlls+=" $f"
+    found=(/usr/lib/gcc/i686-w64-mingw32/*/$name)
+    [ -f "${found[0]}" ] || { echo "bench: the 32-bit cross compiler has no $name" >&2; exit 1; }
+    comp_system_dlls+=" ${found[0]}"
 done
 comp_own_binaries="$SETUP_KIT/stub.exe $SETUP_KIT/stub-unicode.exe $SETUP_KIT/uninstall.exe"
 comp_own_binaries+=" $SETUP_KIT/uninstall-unicode.exe $SETUP_ORVANTA_EXE $SETUP_PLANTED_DLL $SETUP_TEXT_RECORDER_DLL"
@@ -86,11 +86,8 @@ for p in $COMP_PACKAGES; do mkdir -p "$data/packed-$p/files"; cp "$probe" "$data
 cp -r "$SETUP_SAMPLE_STAGE/." "$data/packed-sample/"
 sed -i -e 's/^MainProgram *=.*/MainProgram = Probe.exe/' -e '/^\[Files\]/a Probe.exe' "$data/packed-sample/package.ini"
 comp_descriptions "$data/packed-sample"
-if [ -n "$comp_header_count" ]; then
-    ls "$COMP_HEADERS"/*.h | head -n "$comp_header_count" | xargs cp -t "$data/packed-headers/files"
-else
-    cp "$COMP_HEADERS"/*.h "$data/packed-headers/files/"
-fi
+headers=("$COMP_HEADERS"/*.h)
+cp "${headers[@]:0:${comp_header_count:-${#headers[@]}}}" "$data/packed-headers/files/"
 for f in $comp_system_dlls $comp_own_binaries; do cp "$f" "$data/packed-binaries/files/"; done
 random_file "$data/packed-big/files/big.bin" $COMP_BIG_BYTES
 for p in headers binaries big; do comp_bench_package $p; done
@@ -137,7 +134,7 @@ done
 # The packing stub against the plain stub of the same kit: the file (what every packed download
 # pays) and its code section. LTO objects hold no machine code, so the decoder alone is compiled
 # once more with the stub's own command, only without LTO, for its sections.
-text_size() { i686-w64-mingw32-objdump -h "$1" | awk '$2 == ".text" {print strtonum("0x" $3)}'; }
+text_size() { printf '%d' "0x$(i686-w64-mingw32-objdump -h "$1" | awk '$2 == ".text" {print $3}')"; }
 for kit in "" -unicode; do
     plain=$SETUP_KIT/stub$kit.exe packing=$SETUP_KIT/stub$kit-lzma.exe name=ansi
     [ -n "$kit" ] && name=unicode
@@ -251,14 +248,18 @@ bytes_of() { med download_bytes $1 $2 disk; }
     echo "## The $(comp_title big) file: packed against not packed"
     echo
     wp=$(med phase_ms big ours_packed.writing disk) wr=$(med phase_ms big ours_raw.writing disk)
-    echo "mkinstaller stores it ($(thousands "$(med packed_bytes big ours_packed disk)") packed bytes for $(thousands "$(med payload_bytes big files disk)") in the files)."
+    packed=$(med packed_bytes big ours_packed disk)
+    # Stored, its payload is the file and its header; in the stream it would have shrunk.
+    how="packed it into the stream"
+    [ "${packed:-0}" -ge $(( COMP_BIG_BYTES + 8 )) ] && how="stored it (a sample of it did not compress)"
+    echo "mkinstaller $how: $(thousands "$packed") bytes of payloads for $(thousands "$(med payload_bytes big files disk)") in the files, the random file $(thousands $COMP_BIG_BYTES) of them."
     echo "Whole install, packed $(cell install_ms big ours_packed disk), not packed $(cell install_ms big ours_raw disk);"
     echo "the progress dialog's writing phase, packed $(cell phase_ms big ours_packed.writing disk), not packed $(cell phase_ms big ours_raw.writing disk):"
     echo "packed / not packed $(ratio "$wp" "$wr")."
     echo
     echo "## Peak working set of the installer (KiB)"
     echo
-    echo "| package | $(for v in $COMP_VARIANTS; do printf '%s | ' "$(comp_label $v)"; done)"
+    echo "| package | $(for v in $COMP_VARIANTS; do printf '%s | ' "$(comp_label $v | sed 's/ (pause excluded)//')"; done)"
     echo "|---|$(for v in $COMP_VARIANTS; do printf -- '---|'; done)"
     for p in $COMP_PACKAGES; do
         echo "| $(comp_title $p) | $(for v in $COMP_VARIANTS; do printf '%s | ' "$(cell peak_kib $p $v disk)"; done)"
