@@ -43,6 +43,7 @@ comp_label() {
         nsis_lzma) echo "NSIS solid LZMA, clicked, CRC on" ;;
     esac
 }
+comp_size_label() { comp_label $1 | sed -e 's/, clicked.*//' -e 's/, CRC on//'; }
 comp_title() {
     case $1 in
         sample) echo "the sample" ;;
@@ -189,14 +190,20 @@ comp_run() {  # NAME VARIANT ROUND: one timed install on disk, its bytes checked
     record install_ms $p $v disk $round "$ms"
     record peak_kib $p $v disk $round "$kib"
 }
-comp_variants() {  # NAME: the variants its package runs (the sample accepts no /S)
+comp_variants() {  # NAME ROUND: the variants its package runs (the sample accepts no /S)
     local v
-    for v in $COMP_VARIANTS; do [ $1 = sample ] && [ $v = ours_packed_silent ] || echo $v; done
+    for v in $COMP_VARIANTS; do
+        [ $1 = sample ] && [ $v = ours_packed_silent ] && continue
+        # NSIS decodes the random file's solid LZMA for a minute and more, and has nothing of
+        # Wine's left to warm by then: it sits out the warm-up round.
+        [ $1 = big ] && [ $v = nsis_lzma ] && [ $2 = 0 ] && continue
+        echo $v
+    done
 }
 for p in $COMP_PACKAGES; do cat "$data/packed-$p/"*.exe >/dev/null; done  # the installers in the page cache
 for round in $(seq $first_round $ROUNDS); do
     for p in $COMP_PACKAGES; do
-        for v in $(rotate $round $(comp_variants $p)); do comp_run $p $v $round; done
+        for v in $(rotate $round $(comp_variants $p $round)); do comp_run $p $v $round; done
     done
 done
 rm -rf "$WINEPREFIX/drive_c/bench"
@@ -317,9 +324,9 @@ comp_colour() {
         nsis_zlib) echo "#ff9896" ;; nsis_lzma) echo "#d62728" ;;
     esac
 }
-comp_plot() {  # OUTPUT TITLE MEASURE REFERENCE VARIANTS...: bars against the reference variant, the figure on each
-    local png=$1 title=$2 measure=$3 reference=$4 p v x i n g blocks="" plots="" tics="" r s base
-    shift 4
+comp_plot() {  # OUTPUT TITLE MEASURE REFERENCE TARGET LABEL_FUNCTION SCALE VARIANTS...: bars against the reference variant, the figure on each
+    local png=$1 title=$2 measure=$3 reference=$4 target=$5 label=$6 scale=$7 p v x i n g blocks="" plots="" tics="" r s base
+    shift 7
     n=$#
     i=0
     for v in "$@"; do
@@ -335,7 +342,7 @@ comp_plot() {  # OUTPUT TITLE MEASURE REFERENCE VARIANTS...: bars against the re
             g=$((g + 1))
         done
         blocks+="EOD"$'\n'
-        plots+="\$d$i using 1:2 with boxes lc rgb \"$(comp_colour $v)\" title \"$(comp_label $v)\", "
+        plots+="\$d$i using 1:2 with boxes lc rgb \"$(comp_colour $v)\" title \"$($label $v)\", "
         plots+="\$d$i using 1:2:3 with labels rotate by 90 left offset 0,0.4 font \",8\" notitle, "
         i=$((i + 1))
     done
@@ -351,8 +358,9 @@ set title "$title"
 set style fill solid 0.85 noborder
 set boxwidth 0.85 absolute
 set key outside bottom center horizontal maxcols 3 font ",10"
-set yrange [0:*]
-set offsets 0, 0, graph 0.25, 0
+$scale
+set arrow from graph 0, first $target to graph 1, first $target nohead dt 2 lw 1.5 lc rgb "#2ca02c"
+set label "target" at graph 0.005, first $target offset 0,0.6 font ",9" tc rgb "#2ca02c"
 set xtics (${tics%, }) nomirror
 set xrange [-1:*]
 set grid ytics
@@ -361,8 +369,12 @@ plot ${plots%, }
 PLOT
 }
 comp_plot "$comp_out/sizes.png" "Download size against NSIS solid LZMA (= 1); the bytes on each bar" \
-    download_bytes nsis_lzma $COMP_SIZE_VARIANTS
-comp_plot "$comp_out/install.png" "Install time against NSIS clicked through, zlib, CRC on (= 1); median ms on each bar" \
-    install_ms nsis_zlib $COMP_VARIANTS
+    download_bytes nsis_lzma $TARGET_PACKED_OVER_NSIS_LZMA comp_size_label \
+    "set yrange [0:*]; set offsets 0, 0, graph 0.25, 0" $COMP_SIZE_VARIANTS
+# NSIS's solid LZMA of the random file takes some fifty times its zlib: on a linear scale every
+# other bar would be a line.
+comp_plot "$comp_out/install.png" "Install time against NSIS clicked through, zlib, CRC on (= 1), log scale; median ms on each bar" \
+    install_ms nsis_zlib $TARGET_PACKED_OVER_NSIS_CLICKED comp_label \
+    "set logscale y; set yrange [0.05:300]" $COMP_VARIANTS
 cat "$comp_out/results.md"
 echo "bench: every packed and unpacked install was checked byte for byte"
