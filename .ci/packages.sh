@@ -10,7 +10,7 @@ missing_locales() {
     done
 }
 ensure_packages() {
-    local wanted="cmake ninja-build g++ libgtest-dev libyaml-cpp-dev libssl-dev mingw-w64"
+    local wanted="cmake ninja-build g++ libgtest-dev libyaml-cpp-dev liblzma-dev libssl-dev mingw-w64"
     if [ "$1" = test ]; then wanted="$wanted wine wine32:i386 xvfb locales e2fsprogs util-linux openssl osslsigncode softhsm2 libengine-pkcs11-openssl gnutls-bin dpkg-dev file man-db lintian make clang libclang-rt-14-dev nsis gnuplot-nox"; fi
     local missing=""
     for p in $wanted; do
