@@ -80,6 +80,26 @@ Package Pack(const std::vector<Bytes>& files, Properties properties = {}) {
     return package;
 }
 
+// Uncompressed chunks, as liblzma writes for what does not compress: control byte 0x01 resets
+// the dictionary, 0x02 continues it; each holds up to 64 KiB.
+Bytes Stored(const Bytes& data, bool reset) {
+    Bytes body;
+    for (size_t at = 0; at < data.size(); at += 65536) {
+        const size_t size = std::min<size_t>(65536, data.size() - at);
+        body.push_back(reset && at == 0 ? 0x01 : 0x02);
+        body.push_back(uint8_t((size - 1) >> 8));
+        body.push_back(uint8_t(size - 1));
+        body.insert(body.end(), data.begin() + at, data.begin() + at + size);
+    }
+    return body;
+}
+
+Package StoredPackage(const std::vector<Bytes>& files, const std::vector<Bytes>& bodies) {
+    Package package{files, bodies, {}};
+    for (const Bytes& file : files) package.sizes.push_back(unsigned(file.size()));
+    return package;
+}
+
 // What the sink saw; it says false on call failOnCall (counting from 1), never with 0.
 struct Received {
     Bytes bytes;
@@ -218,6 +238,18 @@ TEST(Unpack, AnEmptyFileHasAnEmptyBody) {
     EXPECT_EQ(received.calls, 0u);
 }
 
+// liblzma resets the dictionary only at the stream's start; the format allows it anywhere.
+TEST(Unpack, HandsOverWhatCameBeforeADictionaryReset) {
+    const Bytes first = Noise(1000, 1), second = Noise(70000, 2);
+    Bytes body = Stored(first, true);
+    const Bytes after = Stored(second, true);
+    body.insert(body.end(), after.begin(), after.end());
+    const Package package = StoredPackage({Concatenated({first, second})}, {body});
+    Received received;
+    EXPECT_EQ(Unpack(package, &received).result, kUnpacked);
+    EXPECT_TRUE(received.bytes == package.files[0]);
+}
+
 // Where each chunk of a body starts, from the chunk headers.
 std::vector<size_t> ChunkStarts(const Bytes& body) {
     std::vector<size_t> starts;
@@ -263,7 +295,7 @@ void Erase(Bytes* body, size_t at, size_t count) { body->erase(body->begin() + a
 TEST(Unpack, RefusesDamagedStreams) {
     const Package small = SmallPackage();
     ASSERT_GE(small.bodies[0][0], 0xE0) << "the stream opens with a dictionary reset";
-    ASSERT_LT(small.bodies[2][0], 0x80) << "noise goes into uncompressed chunks";
+    ASSERT_EQ(small.bodies[2][0], 0x02) << "noise goes into uncompressed chunks";
     ASSERT_EQ(small.bodies[3][0] & 0xE0, 0xA0) << "the text after it resets the state";
     const Package repeated = RepeatedNoise();
     ASSERT_EQ(repeated.bodies[0][0], 0x01);
@@ -287,6 +319,8 @@ TEST(Unpack, RefusesDamagedStreams) {
          [](Package& p) { p.bodies[0].insert(p.bodies[0].begin(), 0x00); }},
         {"the end marker between two files' chunks", small,
          [](Package& p) { p.bodies[1].insert(p.bodies[1].begin(), 0x00); }},
+        {"the end marker where an uncompressed chunk's control byte was", small,
+         [](Package& p) { p.bodies[2][0] = 0x00; }},
         {"the end marker after the last chunk", small, [last](Package& p) { p.bodies[last].push_back(0x00); }},
         {"an extra byte 0x01 after the last chunk", small, [last](Package& p) { p.bodies[last].push_back(0x01); }},
         {"an extra byte 0x02 after the last chunk", small, [last](Package& p) { p.bodies[last].push_back(0x02); }},
@@ -374,6 +408,8 @@ const Package& BigPackage() {
 TEST(Unpack, StopsWhenTheSinkFails) {
     const Package small = SmallPackage();
     const Package& big = BigPackage();
+    const Bytes noise = Noise(SETUP_PACKED_DICTIONARY_SIZE + 100, 4);
+    const Package stored = StoredPackage({noise}, {Stored(noise, true)});
     const struct {
         const char* what;
         const Package& package;
@@ -384,6 +420,7 @@ TEST(Unpack, StopsWhenTheSinkFails) {
         {"at the dictionary's first wrap", big, 2},
         {"at its second wrap", big, 3},
         {"at the end after wraps", big, 4},
+        {"at the wrap inside an uncompressed chunk", stored, 1},
     };
     for (const auto& c : cases) {
         Received received;
