@@ -278,6 +278,9 @@ UnpackResult DecodeChunks(const unsigned char* body, unsigned bodySize, unsigned
             g.needProperties = false;
             ResetState();
         } else if (g.needProperties) {
+            // Only a dictionary reset (or the stream's start) demands new properties: a chunk
+            // after an uncompressed one may keep the LZMA state, as liblzma's and 7-Zip's
+            // decoders accept.
             return kUnpackDamaged;
         } else if (control >= 0xA0) {
             ResetState();
