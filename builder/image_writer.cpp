@@ -217,6 +217,8 @@ Package UninstallerPackage(const Package& p) {
     u.notice.clear();
     for (LanguageTexts& texts : u.moreLanguages) texts.notice.clear();
     u.unattended = true;
+    // It carries no payload: a packed package's uninstaller is the one of the same package unpacked.
+    u.compression = "none";
     u.files.clear();
     for (const PackageFile& f : p.files) {
         if (f.entry == kUninstallerEntry) continue;

@@ -157,6 +157,7 @@ TEST(ManifestChecksum, CoversEveryEntryTheInstallerReadsAndNothingElse) {
         {"the launch entry", IDS_LAUNCH, u"no"},
         {"the uninstall command", IDS_REGISTER_UNINSTALL, u"Uninst.bat"},
         {"the quiet uninstall's arguments", IDS_REGISTER_QUIET_ARGUMENTS, u"/S"},
+        {"the compression entry", IDS_COMPRESSION, u"lzma"},
         {"the notice removed", IDS_NOTICE, u""},
         {"a file removed", IDS_FIRST_FILE + 1, u""},
     };

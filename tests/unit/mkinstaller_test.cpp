@@ -26,6 +26,7 @@
 #include "messages.h"
 #include "package_format.h"
 #include "pe_image.h"
+#include "unpack.h"
 #include "utf.h"
 #include "workspace.h"
 
@@ -277,6 +278,11 @@ TEST(Mkinstaller, RefusesBadPackagesWithExactMessagesAndWritesNothing) {
         {"exit codes and launch left empty", package + "ExitCodes =\nLaunch =\n[Files]\nMain.exe\n", {},
          "{ini}:4: error: ExitCodes \"\" must be msi\n"
          "{ini}:5: error: Launch \"\" must be installer, no or user\n"},
+        // A format the stub cannot decode is never guessed at, nor the default put in its place.
+        {"compression of another format", package + "Compression = zip\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: Compression \"zip\" must be none or lzma\n"},
+        {"compression left empty", package + "Compression =\n[Files]\nMain.exe\n", {},
+         "{ini}:4: error: Compression \"\" must be none or lzma\n"},
         // The Apps & Features entry's keys: a key name the registry takes whole, a publisher
         // the installer holds, and neither without Register = yes.
         {"register neither yes nor no", package + "Register = true\n[Files]\nMain.exe\n", {},
@@ -586,6 +592,8 @@ TEST(Mkinstaller, AKitWithoutTheUnicodeStubOrALanguageFailsThePackagesThatNeedTh
     const std::pair<std::string, std::string> cases[] = {
         {"Unicode = yes\n", "has no Unicode stub (stub-unicode.exe), which Unicode = yes needs"},
         {"Languages = ru, en\n", "has no English texts (common-resources-en.res), which Languages = en needs"},
+        {"Compression = lzma\n", "has no stub that decodes packed payloads ({dir}/stub-lzma.exe), which Compression = lzma "
+                                  "needs"},
     };
     for (const auto& [keys, lacks] : cases) {
         SCOPED_TRACE(keys);
@@ -593,7 +601,9 @@ TEST(Mkinstaller, AKitWithoutTheUnicodeStubOrALanguageFailsThePackagesThatNeedTh
         for (const std::string& action : {"-o '" + w.dir + "/Setup.exe'", std::string("--check")}) {
             Result r = w.Run("'" + w.dir + "/package.ini' " + action + " --kit '" + w.dir + "/kit'");
             EXPECT_EQ(r.exitCode, 1) << action;
-            EXPECT_EQ(r.err, "mkinstaller: error: the kit in " + w.dir + "/kit " + lacks + "\n") << action;
+            EXPECT_EQ(r.err, "mkinstaller: error: the kit in " + w.dir + "/kit " +
+                                 Expand(lacks, w.dir + "/kit") + "\n")
+                << action;
             EXPECT_FALSE(Exists(w.dir + "/Setup.exe"));
         }
     }
@@ -1150,7 +1160,8 @@ TEST(Mkinstaller, WarningsByNameWerrorAndQuiet) {
     }
 }
 
-// Just enough JSON to read the summary: objects, arrays, strings, integers, booleans, null.
+// Just enough JSON to read the summary: objects, arrays, strings, numbers (a fraction kept as
+// its literal in text), booleans, null.
 struct Json {
     enum Kind { Null, Number, String, Array, Object, Boolean } kind = Null;
     long long number = 0;
@@ -1215,8 +1226,13 @@ private:
         if (std::isdigit((unsigned char)s_[at_])) {
             v->kind = Json::Number;
             size_t used = 0;
+            const size_t start = at_;
             v->number = std::stoll(s_.substr(at_), &used);
             at_ += used;
+            if (at_ + 1 < s_.size() && s_[at_] == '.' && std::isdigit((unsigned char)s_[at_ + 1]))
+                while (++at_ < s_.size() && std::isdigit((unsigned char)s_[at_])) {
+                }
+            v->text = s_.substr(start, at_ - start);
             return true;
         }
         if (Take('[')) {
@@ -1643,7 +1659,7 @@ TEST(Mkinstaller, SayingTheDefaultLanguageAndKitWritesTheSameInstaller) {
     const std::string files = "[Files]\nMain.exe\nДанные/a.txt\n";
     std::string first;
     for (const std::string& keys : {std::string(), std::string("Languages = ru\n"), std::string("Unicode = no\n"),
-                                    std::string("unicode = NO\nlanguages = RU\n")}) {
+                                    std::string("unicode = NO\nlanguages = RU\n"), std::string("Compression = none\n")}) {
         SCOPED_TRACE(keys);
         w.Write("package.ini", head + keys + files);
         Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
@@ -2416,4 +2432,110 @@ TEST(Mkinstaller, JsonGivesIntuneWhatItNeedsOfARegisteredPackage) {
         EXPECT_EQ(read, (std::vector<std::pair<long long, std::string>>{
                             {0, "success"}, {1602, "failed"}, {1603, "failed"}, {1618, "retry"}}));
     }
+}
+
+// The decoder's output of one packed file, gathered.
+bool Gather(void* context, const unsigned char* bytes, unsigned count) {
+    static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(bytes), count);
+    return true;
+}
+
+// Compression = lzma: every payload is a packed one whose checksum is the packed bytes', the
+// files that compress are one stream the decoder reads back in list order, byte for byte (the
+// uninstaller among them), a file that does not compress is stored as it is, and the summary,
+// --json and --check say what was packed into how much.
+TEST(Mkinstaller, CompressionPacksThePayloadsIntoOneStreamTheDecoderReadsBack) {
+    Workspace w;
+    w.Write("Main.exe", kProgram);
+    // Texts that share most of their lines, so the later ones are packed from the earlier ones'
+    // bytes; an empty file between them; one of random bytes large enough to be sampled; and
+    // one as large that compresses.
+    std::string shared;
+    for (int i = 0; i < 400; ++i) shared += "#define SETUP_VALUE_" + std::to_string(i) + " " + std::to_string(i * 7) + "\n";
+    w.Write("a.h", shared + "a\n");
+    w.Write("empty.txt", "");
+    w.Write("b.h", "b\n" + shared);
+    std::string noise(3 << 20, '\0');
+    uint32_t state = 12345;
+    for (char& c : noise) c = char((state = state * 1103515245u + 12345u) >> 23);
+    w.Write("noise.bin", noise);
+    std::string table;
+    for (int i = 0; table.size() < (3u << 20); ++i) table += std::to_string(i % 977) + ";" + std::to_string(i % 13) + "\n";
+    w.Write("table.csv", table);
+    w.Write("package.ini",
+            "[Package]\nProductName = P\nMainProgram = Main.exe\nRegister = yes\nUninstaller = yes\nCompression = LZMA\n"
+            "[Files]\nMain.exe\na.h\nempty.txt\nb.h\nnoise.bin\ntable.csv\n");
+    const std::string ini = "'" + w.dir + "/package.ini'";
+    Result r = w.Run(ini + " -o '" + w.dir + "/Setup.exe' --json");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    PeImage image;
+    ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
+    EXPECT_EQ(StringResource(image, IDS_COMPRESSION), u"lzma");
+    // The installer is the packing stub's: its code is that stub's, byte for byte.
+    const std::string stub = ReadFile(KIT_DIR "/stub-lzma.exe");
+    ASSERT_FALSE(stub.empty());
+    const PeSection& code = image.sections.front();
+    EXPECT_EQ(std::string(image.file.begin() + code.rawOffset, image.file.begin() + code.rawOffset + code.rawSize),
+              stub.substr(code.rawOffset, code.rawSize));
+
+    const ResourceEntry* list = image.Find(SETUP_CHECKSUMS_TYPE, SETUP_CHECKSUMS_ID);
+    ASSERT_NE(list, nullptr);
+    const struct {
+        const char* entry;
+        const char* resource;
+        unsigned kind;
+    } files[] = {
+        {"Main.exe", "MAIN_EXE", SETUP_PACKED_LZMA2},   {"a.h", "A_H", SETUP_PACKED_LZMA2},
+        {"empty.txt", "EMPTY_TXT", SETUP_PACKED_LZMA2}, {"b.h", "B_H", SETUP_PACKED_LZMA2},
+        {"noise.bin", "NOISE_BIN", SETUP_PACKED_STORED}, {"table.csv", "TABLE_CSV", SETUP_PACKED_LZMA2},
+        {"Uninstall.exe", "UNINSTALL_EXE", SETUP_PACKED_LZMA2},
+    };
+    UnpackStart();
+    uint64_t packedBytes = 0, fileBytes = 0;
+    unsigned index = 0;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.entry);
+        const ResourceEntry* payload = image.Find(SETUP_PAYLOAD_TYPE, Utf16(f.resource));
+        ASSERT_NE(payload, nullptr);
+        packedBytes += payload->bytes.size();
+        EXPECT_TRUE(PayloadMatchesChecksum(list->bytes.data(), unsigned(list->bytes.size()), index++,
+                                           payload->bytes.data(), unsigned(payload->bytes.size())));
+        PackedPayload packed;
+        ASSERT_TRUE(ReadPackedPayload(payload->bytes.data(), unsigned(payload->bytes.size()), &packed));
+        EXPECT_EQ(packed.kind, f.kind);
+        std::string decoded;
+        if (packed.kind == SETUP_PACKED_STORED)
+            decoded.assign(reinterpret_cast<const char*>(packed.body), packed.bodySize);
+        else
+            ASSERT_EQ(UnpackFile(packed.body, packed.bodySize, packed.fileSize, Gather, &decoded), kUnpacked);
+        // The uninstaller is written by the build; the decoder must give what its header says.
+        const std::string source = std::string(f.entry) == "Uninstall.exe" ? decoded : ReadFile(w.dir + "/" + f.entry);
+        EXPECT_EQ(decoded.size(), packed.fileSize);
+        EXPECT_TRUE(decoded == source) << "decodes to other bytes";
+        fileBytes += decoded.size();
+    }
+    // The second text is packed mostly as matches into the first.
+    const ResourceEntry* a = image.Find(SETUP_PAYLOAD_TYPE, Utf16("A_H"));
+    const ResourceEntry* b = image.Find(SETUP_PAYLOAD_TYPE, Utf16("B_H"));
+    EXPECT_LT(b->bytes.size() * 4, a->bytes.size());
+
+    Json summary;
+    ASSERT_TRUE(JsonReader(r.out).Read(&summary)) << r.out;
+    EXPECT_EQ(summary.fields["compression"].text, "lzma");
+    EXPECT_EQ(summary.fields["packed_bytes"].number, (long long)packedBytes);
+    EXPECT_EQ(summary.fields["packed_from_bytes"].number, (long long)fileBytes);
+    char ratio[16];
+    std::snprintf(ratio, sizeof ratio, "%.3f", double(packedBytes) / double(fileBytes));
+    EXPECT_EQ(summary.fields["packed_ratio"].text, ratio);
+
+    Result plain = w.Run(ini + " -o '" + w.dir + "/Setup.exe'");
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    char share[16];
+    std::snprintf(share, sizeof share, "%.1f%%", 100.0 * double(packedBytes) / double(fileBytes));
+    EXPECT_NE(plain.out.find(" payload bytes packed with lzma into " + std::to_string(packedBytes) + " (" + share +
+                             "), "),
+              std::string::npos)
+        << plain.out;
+    Result check = w.Run(ini + " --check");
+    EXPECT_NE(check.out.find(", payloads packed with lzma, "), std::string::npos) << check.out;
 }
