@@ -260,8 +260,8 @@ TEST_F(Extraction, AStreamThatDoesNotDecodeToItsFileIsReportedDamagedAndLeavesNo
             ASSERT_NE(progress, nullptr);
             ExpectSetupFails(kSetupDamaged, progress, kCaption);
             ExpectFilesIn(folder, {{"Probe.exe", BuiltProbePath()}});
-            EXPECT_EQ(FolderEntries(folder), over ? (Names{"Probe.exe", "Sub", "data.bin"}) : (Names{"Probe.exe", "Sub"}))
-                << "a part of data.bin was left";
+            const Names left = over ? Names{"Probe.exe", "Sub", "data.bin"} : Names{"Probe.exe", "Sub"};
+            EXPECT_EQ(FolderEntries(folder), left) << "a part of data.bin was left";
             if (over) {
                 EXPECT_TRUE(ReadFileText(folder + "\\data.bin") == earlier) << "the earlier data.bin was changed";
             }

@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!KitIsKnown(KitName())) {
-        fprintf(stderr, "E2E_KIT is \"%s\", none of ansi, unicode, ansi-lzma, unicode-lzma: run the tests through ctest\n",
+        fprintf(stderr,
+                "E2E_KIT is \"%s\", none of ansi, unicode, ansi-lzma, unicode-lzma: run the tests through ctest\n",
                 KitName().c_str());
         return 2;
     }

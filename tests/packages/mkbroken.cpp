@@ -13,9 +13,9 @@
 #include "checksum.h"
 #include "codepage.h"
 #include "image_writer.h"
+#include "pack.h"
 #include "package.h"
 #include "package_format.h"
-#include "pack.h"
 #include "package_resources.h"
 #include "pe_image.h"
 #include "rules.h"
@@ -211,7 +211,8 @@ int main(int argc, char** argv) {
         }
     }
     if (output.empty()) return Fail("no output file (-o)");
-    if (!pack && (!cutStream.empty() || !lieSize.empty())) return Fail("--cut-stream and --lie-size damage a packed payload: give --pack");
+    if (!pack && (!cutStream.empty() || !lieSize.empty()))
+        return Fail("--cut-stream and --lie-size damage a packed payload: give --pack");
     long sizeDelta = 0;
     const size_t equalsAt = lieSize.rfind('=');
     if (!lieSize.empty()) {
