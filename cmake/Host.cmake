@@ -115,8 +115,8 @@ if(SETUP_BUILD_TESTS)
     # and the same packed for the packing stubs in test-packages-lzma, built-packages-lzma,
     # test-packages-unicode-lzma and built-packages-unicode-lzma.
     foreach(form IN ITEMS ansi unicode ansi-lzma unicode-lzma)
-        string(REGEX REPLACE "^ansi" "" suffix "${form}")
-        if(NOT suffix STREQUAL "" AND NOT suffix MATCHES "^-")
+        string(REGEX REPLACE "^ansi-?" "" suffix "${form}")
+        if(suffix)
             set(suffix "-${suffix}")
         endif()
         set(test_packages "${CMAKE_BINARY_DIR}/test-packages${suffix}")

@@ -89,10 +89,10 @@ broken notice_3333 --product N3333 --main x.exe --notice "$stage/notice_3333.txt
 broken names_48 --product "${longest}N" --main "${longest}N" --file data.bin
 # A product name one character longer than the installer holds, which it cuts, and a short main program.
 broken product_48 --product "${longest}N" --main x.exe --file x.exe
-# The probe package damaged: its last file's payload with one byte changed, a file name with
-# one bit changed, a payload said to reach past the image, its checksum list missing, one
-# entry short or one too many (a whole list has an entry for each of the 4 files and one for
-# the manifest).
+# The probe package damaged: its last file's payload (in an lzma form the packed one) with one
+# byte changed, a file name with one bit changed, a payload said to reach past the image, its
+# checksum list missing, one entry short or one too many (a whole list has an entry for each
+# of the 4 files and one for the manifest).
 probe_files=(--product Probe --main Probe.exe --folder Sub --folder 'Sub\Deep' --file Probe.exe
     --file data.bin --file 'Sub/Data File-1.txt' --file 'Sub/Deep/note.txt')
 broken flipped_byte "${probe_files[@]}" --flip-byte 'Sub/Deep/note.txt'
