@@ -97,6 +97,10 @@ SETUP_TEST_PACKAGES='${CMAKE_BINARY_DIR}/test-packages'
 SETUP_BUILT_PACKAGES='${CMAKE_BINARY_DIR}/built-packages'
 SETUP_TEST_PACKAGES_UNICODE='${CMAKE_BINARY_DIR}/test-packages-unicode'
 SETUP_BUILT_PACKAGES_UNICODE='${CMAKE_BINARY_DIR}/built-packages-unicode'
+SETUP_TEST_PACKAGES_LZMA='${CMAKE_BINARY_DIR}/test-packages-lzma'
+SETUP_BUILT_PACKAGES_LZMA='${CMAKE_BINARY_DIR}/built-packages-lzma'
+SETUP_TEST_PACKAGES_UNICODE_LZMA='${CMAKE_BINARY_DIR}/test-packages-unicode-lzma'
+SETUP_BUILT_PACKAGES_UNICODE_LZMA='${CMAKE_BINARY_DIR}/built-packages-unicode-lzma'
 ")
 
 if(SETUP_BUILD_TESTS)
@@ -107,11 +111,13 @@ if(SETUP_BUILD_TESTS)
         "${PROJECT_SOURCE_DIR}/tests/packages/files/*" "${PROJECT_SOURCE_DIR}/tests/packages/notices/*"
         "${PROJECT_SOURCE_DIR}/tests/packages/cyrillic/*")
     # The test packages of each kit from the same descriptions: the ANSI kit's in test-packages
-    # and built-packages, the Unicode kit's in test-packages-unicode and built-packages-unicode.
-    foreach(form IN ITEMS ansi unicode)
-        set(suffix "")
-        if(form STREQUAL "unicode")
-            set(suffix "-unicode")
+    # and built-packages, the Unicode kit's in test-packages-unicode and built-packages-unicode,
+    # and the same packed for the packing stubs in test-packages-lzma, built-packages-lzma,
+    # test-packages-unicode-lzma and built-packages-unicode-lzma.
+    foreach(form IN ITEMS ansi unicode ansi-lzma unicode-lzma)
+        string(REGEX REPLACE "^ansi-?" "" suffix "${form}")
+        if(suffix)
+            set(suffix "-${suffix}")
         endif()
         set(test_packages "${CMAKE_BINARY_DIR}/test-packages${suffix}")
         set(built_packages "${CMAKE_BINARY_DIR}/built-packages${suffix}")
@@ -127,7 +133,7 @@ if(SETUP_BUILD_TESTS)
         add_custom_target(test_packages_${form} ALL DEPENDS "${test_packages}/stamp")
         add_dependencies(test_packages_${form} win32)
         # The signed package's throwaway key is made once and kept while nothing it signs changes.
-        # The Unicode kit's sample is made from the sample's staged description.
+        # Every kit's sample but the ANSI one is made from the sample's staged description.
         add_custom_command(OUTPUT "${built_packages}/stamp"
             COMMAND "${PROJECT_SOURCE_DIR}/tests/packages/make_built_packages.sh"
                 $<TARGET_FILE:mkinstaller> "${PROJECT_SOURCE_DIR}" "${CMAKE_BINARY_DIR}" "${built_packages}" ${form}

@@ -147,7 +147,9 @@
    one stream, and one dictionary of SETUP_PACKED_DICTIONARY_SIZE bytes, across the package's
    files (the first packed payload's first chunk resets the dictionary and sets the literal and
    position bits, which together are at most SETUP_PACKED_MAX_LC_LP). Stored files are not in
-   the stream. The checksums cover the payloads as stored, header included. */
+   the stream. The checksums cover the payloads as stored, header included. The dictionary is
+   static storage of the packing stub: it adds to the image's size in memory (not its file),
+   which the 80 MiB between SETUP_MAX_PAYLOAD_MIB and the measured limit leave room for. */
 #define SETUP_PACKED_HEADER_SIZE 8
 #define SETUP_PACKED_STORED 0
 #define SETUP_PACKED_LZMA2 1

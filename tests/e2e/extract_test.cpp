@@ -200,7 +200,8 @@ TEST_F(Extraction, AListedFileWithoutPayloadStopsTheSetupBeforeAnyFileIsWritten)
 TEST_F(Extraction, ADamagedPackageIsReportedAndWritesNoFile) {
     // The probe package damaged. Its names are checked as the installer starts, before any
     // window, while the caption is still empty; its payloads in the progress dialog, before
-    // the first file is written.
+    // the first file is written. For a packed kit the payloads are packed: the flipped byte is
+    // in a packed payload, which its checksum (of the intact one) catches before any decoding.
     const struct {
         const char* package;
         bool atStart;
@@ -229,6 +230,45 @@ TEST_F(Extraction, ADamagedPackageIsReportedAndWritesNoFile) {
         // Not even the files before the damaged one.
         for (const char* file : {"Probe.exe", "data.bin", "Sub\\Data File-1.txt", "Sub\\Deep\\note.txt"})
             EXPECT_FALSE(FileExists(folder + "\\" + file)) << file;
+    }
+}
+
+// A packed package whose stream is damaged where no checksum can see it (its checksums are of
+// the damaged payloads): only the decoder finds it, while data.bin, the second file, is being
+// written. Probe.exe before it stays, as with any failure; nothing of data.bin is left, and a
+// data.bin that was there before stays as it was, since a replacement is written beside it.
+TEST_F(Extraction, AStreamThatDoesNotDecodeToItsFileIsReportedDamagedAndLeavesNothingOfIt) {
+    if (!KitIsPacked()) GTEST_SKIP() << "the " << KitName() << " kit's packages hold no stream to damage";
+    const char* packages[] = {
+        "stream_cut",  // data.bin's part of the stream without its last byte
+        "size_over",   // data.bin's header says one byte more than its part decodes to
+        "size_under",  // and one byte less
+    };
+    const std::string earlier = "the earlier data.bin";
+    for (const char* package : packages) {
+        for (const bool over : {false, true}) {
+            SCOPED_TRACE(std::string(package) + (over ? ", over an earlier data.bin" : ", first install"));
+            const std::string folder = scratch_ + "\\" + package + (over ? "-over" : "-first");
+            if (over) {
+                ASSERT_TRUE(MakeFolders(folder));
+                ASSERT_TRUE(WriteFileText(folder + "\\data.bin", earlier));
+            }
+            Start(package);
+            AcceptWelcome();
+            ChooseFolder(folder);
+            HWND progress = Await(IsProgressDialog, "progress dialog");
+            ASSERT_NE(progress, nullptr);
+            ExpectSetupFails(kSetupDamaged, progress, kCaption);
+            ExpectFilesIn(folder, {{"Probe.exe", BuiltProbePath()}});
+            const Names left = over ? Names{"Probe.exe", "Sub", "data.bin"} : Names{"Probe.exe", "Sub"};
+            EXPECT_EQ(FolderEntries(folder), left) << "a part of data.bin was left";
+            if (over) {
+                EXPECT_TRUE(ReadFileText(folder + "\\data.bin") == earlier) << "the earlier data.bin was changed";
+            }
+            for (const char* later : {"Sub\\Data File-1.txt", "Sub\\Deep\\note.txt"})
+                EXPECT_FALSE(FileExists(folder + "\\" + later)) << later;
+            if (HasFailure()) return;  // the later cases would wait for nothing
+        }
     }
 }
 

@@ -1,7 +1,13 @@
-// What differs between the ANSI and the Unicode kit, as the tests see it.
+// What differs between the ANSI and the Unicode kit, and between plain and packed packages, as the tests see it.
 #include "kit.h"
 
-bool KitIsUnicode() { return KitName() == "unicode"; }
+bool KitIsUnicode() { return KitName() == "unicode" || KitName() == "unicode-lzma"; }
+
+bool KitIsPacked() { return KitName() == "ansi-lzma" || KitName() == "unicode-lzma"; }
+
+bool KitIsKnown(const std::string& name) {
+    return name == "ansi" || name == "unicode" || name == "ansi-lzma" || name == "unicode-lzma";
+}
 
 std::string KitName() { return EnvOr("E2E_KIT", ""); }
 

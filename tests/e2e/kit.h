@@ -1,4 +1,4 @@
-// The kit the installers under test were built from (E2E_KIT, ansi or unicode), and what differs between the two kits, said once.
+// The kit the installers under test were built from (E2E_KIT: ansi, unicode, or either packed), and what differs between the kits, said once.
 #ifndef TESTS_E2E_KIT_H
 #define TESTS_E2E_KIT_H
 
@@ -10,9 +10,14 @@
 #include "driver.h"
 
 // The kit of this run: its packages are the ones run_e2e.sh names, built from stub.exe (ansi)
-// or stub-unicode.exe (unicode). main.cpp checks the name before any test runs.
+// or stub-unicode.exe (unicode), or the same packages with their payloads packed
+// (Compression = lzma) from stub-lzma.exe (ansi-lzma) or stub-unicode-lzma.exe (unicode-lzma).
+// main.cpp checks the name before any test runs.
 bool KitIsUnicode();
+bool KitIsPacked();
 std::string KitName();
+// Whether name is one of the four kits.
+bool KitIsKnown(const std::string& name);
 
 // A system function with a text argument, named as Wine's relay trace names it, in the
 // kit's own form: KitFunction("KERNEL32.CreateFile") is KERNEL32.CreateFileA for the ANSI

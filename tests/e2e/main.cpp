@@ -28,8 +28,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "E2E_PACKAGES is not set: run the tests through ctest\n");
         return 2;
     }
-    if (KitName() != "ansi" && KitName() != "unicode") {
-        fprintf(stderr, "E2E_KIT is \"%s\", neither ansi nor unicode: run the tests through ctest\n",
+    if (!KitIsKnown(KitName())) {
+        fprintf(stderr,
+                "E2E_KIT is \"%s\", none of ansi, unicode, ansi-lzma, unicode-lzma: run the tests through ctest\n",
                 KitName().c_str());
         return 2;
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one group of the Windows-side tests under Wine, inside the session and with the fixtures CTest started.
 # usage: run_e2e.sh E2E_EXE GROUP   (run through tests/wine/run.sh)
-# E2E_KIT names the kit (ansi or unicode) whose test packages the group installs. GTEST_FILTER
+# E2E_KIT names the kit (ansi, unicode, ansi-lzma or unicode-lzma) whose test packages the group installs. GTEST_FILTER
 # in the environment, when set, picks the tests in place of GROUP.*: GoogleTest reads it inside
 # Wine, which passes the environment on.
 set -u
@@ -18,6 +18,14 @@ case $E2E_KIT in
     unicode)
         packages=$SETUP_TEST_PACKAGES_UNICODE built=$SETUP_BUILT_PACKAGES_UNICODE
         sample=$SETUP_BUILT_PACKAGES_UNICODE/sample/Setup.exe
+        ;;
+    ansi-lzma)
+        packages=$SETUP_TEST_PACKAGES_LZMA built=$SETUP_BUILT_PACKAGES_LZMA
+        sample=$SETUP_BUILT_PACKAGES_LZMA/sample/Setup.exe
+        ;;
+    unicode-lzma)
+        packages=$SETUP_TEST_PACKAGES_UNICODE_LZMA built=$SETUP_BUILT_PACKAGES_UNICODE_LZMA
+        sample=$SETUP_BUILT_PACKAGES_UNICODE_LZMA/sample/Setup.exe
         ;;
     *) echo "run_e2e.sh: no test packages of the kit $E2E_KIT" >&2; exit 1 ;;
 esac

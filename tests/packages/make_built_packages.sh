@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Builds the packages that mkinstaller itself makes for the tests: the Cyrillic package, and
-# the same package signed with a throwaway self-signed certificate; for the Unicode kit also the
-# sample (the ANSI kit's is the build's own Setup.exe).
+# the same package signed with a throwaway self-signed certificate; for every form but ansi also
+# the sample (the ANSI kit's is the build's own Setup.exe).
 # usage: make_built_packages.sh MKINSTALLER SOURCE_DIR BUILD_DIR OUT FORM
-# FORM is ansi or unicode: the kit the packages are for, the Unicode one through
-# Package.Unicode=yes on every description.
+# FORM is ansi, unicode, ansi-lzma or unicode-lzma: the kit the packages are for, the Unicode
+# one through Package.Unicode=yes on every description, an lzma form with
+# Package.Compression=lzma on top.
 set -euo pipefail
 mkinstaller=$1 source=$2 build=$3 out=$4 form=$5
 case $form in
-    ansi) set_form=() ;;
-    unicode) set_form=(--set Package.Unicode=yes) ;;
-    *) echo "make_built_packages.sh: FORM is ansi or unicode, not $form" >&2; exit 2 ;;
+    ansi | ansi-lzma) set_form=() ;;
+    unicode | unicode-lzma) set_form=(--set Package.Unicode=yes) ;;
+    *) echo "make_built_packages.sh: FORM is ansi, unicode, ansi-lzma or unicode-lzma, not $form" >&2; exit 2 ;;
+esac
+case $form in
+    *-lzma) set_form+=(--set Package.Compression=lzma) ;;
 esac
 rm -rf "$out"
 mkdir -p "$out/cyrillic" "$out/signed"
@@ -31,11 +35,15 @@ openssl pkcs12 -export -inkey "$out/key.pem" -in "$out/cert.pem" -out "$out/test
     { cat "$out/signing.log" >&2; exit 1; }
 rm -f "$out/key.pem"
 
-if [ "$form" = unicode ]; then
-    # The sample's description names its code page, which the Unicode kit refuses: the Unicode
-    # installer reads every text as UTF-16.
+if [ "$form" != ansi ]; then
     mkdir -p "$out/sample"
     cp -r "$SETUP_SAMPLE_STAGE/." "$out/sample/stage"
-    grep -v -i '^ *CodePage *=' "$SETUP_SAMPLE_STAGE/package.ini" >"$out/sample/stage/package.ini"
+    case $form in
+    unicode*)
+        # The sample's description names its code page, which the Unicode kit refuses: the
+        # Unicode installer reads every text as UTF-16.
+        grep -v -i '^ *CodePage *=' "$SETUP_SAMPLE_STAGE/package.ini" >"$out/sample/stage/package.ini"
+        ;;
+    esac
     "$mkinstaller" "$out/sample/stage/package.ini" "${set_form[@]}" -o "$out/sample/Setup.exe" >/dev/null
 fi

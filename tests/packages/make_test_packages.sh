@@ -4,14 +4,20 @@
 # usage: make_test_packages.sh MKINSTALLER MKBROKEN KIT SOURCE_DIR PROBE_EXE OUT LONGEST_NAME LONGEST_NOTICE ROW_CHARS FORM
 # LONGEST_NAME, LONGEST_NOTICE and ROW_CHARS are the installer's capacities as the package
 # contract gives them (CMake reads them from it): the longest name and notice it holds, the
-# characters of a notice row. FORM is ansi or unicode: the kit the packages are for, the
-# Unicode one through Package.Unicode=yes on every description.
+# characters of a notice row. FORM is ansi, unicode, ansi-lzma or unicode-lzma: the kit the
+# packages are for, the Unicode one through Package.Unicode=yes on every description; an lzma
+# form packs every package's payloads on top (Package.Compression=lzma, mkbroken --pack), for
+# the packing stub.
 set -euo pipefail
 mkinstaller=$1 mkbroken=$2 kit=$3 source=$4 probe=$5 out=$6 longest_name=$7 longest_notice=$8 row_chars=$9 form=${10}
 case $form in
-    ansi) set_form=() broken_form=() ;;
-    unicode) set_form=(--set Package.Unicode=yes) broken_form=(--unicode) ;;
-    *) echo "make_test_packages.sh: FORM is ansi or unicode, not $form" >&2; exit 2 ;;
+    ansi | ansi-lzma) set_form=() broken_form=() ;;
+    unicode | unicode-lzma) set_form=(--set Package.Unicode=yes) broken_form=(--unicode) ;;
+    *) echo "make_test_packages.sh: FORM is ansi, unicode, ansi-lzma or unicode-lzma, not $form" >&2; exit 2 ;;
+esac
+packed=false
+case $form in
+    *-lzma) packed=true set_form+=(--set Package.Compression=lzma) broken_form+=(--pack) ;;
 esac
 packages=$source/tests/packages
 rm -rf "$out"
@@ -83,10 +89,10 @@ broken notice_3333 --product N3333 --main x.exe --notice "$stage/notice_3333.txt
 broken names_48 --product "${longest}N" --main "${longest}N" --file data.bin
 # A product name one character longer than the installer holds, which it cuts, and a short main program.
 broken product_48 --product "${longest}N" --main x.exe --file x.exe
-# The probe package damaged: its last file's payload with one byte changed, a file name with
-# one bit changed, a payload said to reach past the image, its checksum list missing, one
-# entry short or one too many (a whole list has an entry for each of the 4 files and one for
-# the manifest).
+# The probe package damaged: its last file's payload (in an lzma form the packed one) with one
+# byte changed, a file name with one bit changed, a payload said to reach past the image, its
+# checksum list missing, one entry short or one too many (a whole list has an entry for each
+# of the 4 files and one for the manifest).
 probe_files=(--product Probe --main Probe.exe --folder Sub --folder 'Sub\Deep' --file Probe.exe
     --file data.bin --file 'Sub/Data File-1.txt' --file 'Sub/Deep/note.txt')
 broken flipped_byte "${probe_files[@]}" --flip-byte 'Sub/Deep/note.txt'
@@ -106,3 +112,11 @@ broken no_folder_dialog "${probe_files[@]}" --drop 5:12
 # leaves room for behind it in the installer's 512 bytes.
 broken long_subfolder --product Probe --main Probe.exe --folder Sub \
     --folder "Sub\\$(repeat l 200)\\$(repeat m 80)" --file Probe.exe --file data.bin
+# The probe package packed, with data.bin's part of the stream damaged where its checksum
+# cannot see it (the checksums are taken of the damaged payload): cut by its last byte, and
+# with a header that gives one byte more or one less than the stream decodes to.
+if $packed; then
+    broken stream_cut "${probe_files[@]}" --cut-stream data.bin
+    broken size_over "${probe_files[@]}" --lie-size data.bin=1
+    broken size_under "${probe_files[@]}" --lie-size data.bin=-1
+fi

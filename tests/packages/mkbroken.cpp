@@ -13,6 +13,7 @@
 #include "checksum.h"
 #include "codepage.h"
 #include "image_writer.h"
+#include "pack.h"
 #include "package.h"
 #include "package_format.h"
 #include "package_resources.h"
@@ -25,7 +26,8 @@ const char kUsage[] =
     "usage: mkbroken -o Setup.exe --kit DIR [--product NAME] [--main FILE] [--notice TEXTFILE] [--source DIR]\n"
     "                [--folder F]... [--file ENTRY[=PATH]]... [--no-payload ENTRY]... [--drop TYPE:ID]...\n"
     "                [--flip-byte ENTRY] [--flip-name ENTRY] [--payload-outside ENTRY] [--no-checksums]\n"
-    "                [--checksum-count N] [--description PACKAGE.ini] [--unicode]\n"
+    "                [--checksum-count N] [--description PACKAGE.ini] [--unicode] [--pack]\n"
+    "                [--cut-stream ENTRY] [--lie-size ENTRY=DELTA]\n"
     "--description reads the package as mkinstaller reads it and writes what mkinstaller would,\n"
     "whatever mkinstaller refuses in it (a main program that is no program, ...), in place of\n"
     "--product, --main, --notice, --folder and --file.\n"
@@ -36,7 +38,11 @@ const char kUsage[] =
     "checksum of the intact manifest; --payload-outside gives the entry's payload a size that\n"
     "reaches past the image; --no-checksums leaves the checksum list out; --checksum-count gives\n"
     "it N entries in all (a whole list has one per file and the manifest's). --unicode writes the\n"
-    "package for the Unicode kit, as mkinstaller does with --set Package.Unicode=yes.\n";
+    "package for the Unicode kit, as mkinstaller does with --set Package.Unicode=yes. --pack packs\n"
+    "the payloads as mkinstaller does with --set Package.Compression=lzma (an entry without its\n"
+    "bytes stays so), for the packing stub; then --flip-byte inverts a byte of the packed payload,\n"
+    "--cut-stream drops the last byte of the entry's packed payload and --lie-size adds DELTA to\n"
+    "the file size its header gives, both before the checksums are taken, so they match the damage.\n";
 
 int Fail(const std::string& problem) {
     std::fprintf(stderr, "mkbroken: %s\n%s", problem.c_str(), kUsage);
@@ -104,6 +110,62 @@ std::string PayloadOutside(const std::string& output, const std::string& payload
     return "";
 }
 
+// The payloads packed as mkinstaller packs them (pack.h), each file's source pointed at its
+// packed payload in scratch. A file listed without its bytes has no payload to pack, and
+// stays without one. Empty on success.
+std::string PackFiles(Package* p, const std::string& scratch) {
+    Package withBytes = *p;
+    withBytes.files.clear();
+    std::vector<size_t> listed;
+    for (size_t i = 0; i < p->files.size(); ++i) {
+        if (p->files[i].source.empty()) continue;
+        withBytes.files.push_back(p->files[i]);
+        listed.push_back(i);
+    }
+    Package packed;
+    std::vector<PackedFile> files;
+    std::string problem = PackPayloads(withBytes, scratch, &packed, &files);
+    if (!problem.empty()) return problem;
+    for (size_t k = 0; k < listed.size(); ++k) {
+        p->files[listed[k]].source = packed.files[k].source;
+        p->files[listed[k]].size = packed.files[k].size;
+    }
+    p->compression = "lzma";
+    return "";
+}
+
+// The packed payload file of entry. Null when the package lists no such entry with bytes.
+PackageFile* PackedEntry(Package* p, std::string entry) {
+    for (char& c : entry)
+        if (c == '/') c = '\\';
+    for (PackageFile& f : p->files)
+        if (f.entry == entry && !f.source.empty()) return &f;
+    return nullptr;
+}
+
+// Damage only the decoder can see: a packed payload rewritten before the image writer takes
+// its checksum from it, its last byte dropped (cut) or its header's file size changed by
+// sizeDelta. Empty on success.
+std::string DamageStream(Package* p, const std::string& entry, bool cut, long sizeDelta, const char* option) {
+    PackageFile* f = PackedEntry(p, entry);
+    if (!f) return std::string(option) + " " + entry + ": no such payload";
+    std::string bytes;
+    if (!ReadWhole(f->source, &bytes)) return "cannot read " + f->source;
+    // Only a payload in the stream has a body the decoder reads.
+    if (bytes.size() <= SETUP_PACKED_HEADER_SIZE || uint8_t(bytes[0]) != SETUP_PACKED_LZMA2)
+        return std::string(option) + " " + entry + ": its payload is not part of the stream";
+    if (cut) bytes.pop_back();
+    if (sizeDelta) {
+        uint32_t size = 0;
+        for (int i = 0; i < 4; ++i) size |= uint32_t(uint8_t(bytes[4 + size_t(i)])) << (8 * i);
+        size = uint32_t(int64_t(size) + sizeDelta);
+        for (int i = 0; i < 4; ++i) bytes[4 + size_t(i)] = char(uint8_t(size >> (8 * i)));
+    }
+    if (!(std::ofstream(f->source, std::ios::binary | std::ios::trunc) << bytes)) return "cannot write " + f->source;
+    f->size = bytes.size();
+    return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,12 +174,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> noPayload, fileArgs;
     std::vector<std::pair<unsigned, unsigned>> drops;
     std::string flipped, flippedName, outside;
-    bool noChecksums = false, unicode = false;
+    std::string cutStream, lieSize;
+    bool noChecksums = false, unicode = false, pack = false;
     long checksumCount = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--no-checksums" || a == "--unicode") {
-            (a == "--unicode" ? unicode : noChecksums) = true;
+        if (a == "--no-checksums" || a == "--unicode" || a == "--pack") {
+            (a == "--unicode" ? unicode : a == "--pack" ? pack : noChecksums) = true;
             continue;
         }
         if (i + 1 >= argc) return Fail("missing value after " + a);
@@ -134,6 +197,8 @@ int main(int argc, char** argv) {
         else if (a == "--flip-byte") flipped = v;
         else if (a == "--flip-name") flippedName = v;
         else if (a == "--payload-outside") outside = v;
+        else if (a == "--cut-stream") cutStream = v;
+        else if (a == "--lie-size") lieSize = v;
         else if (a == "--checksum-count") checksumCount = std::strtol(v.c_str(), nullptr, 10);
         else if (a == "--notice") {
             if (!ReadWhole(v, &p.notice)) return Fail("cannot read " + v);
@@ -146,10 +211,21 @@ int main(int argc, char** argv) {
         }
     }
     if (output.empty()) return Fail("no output file (-o)");
+    if (!pack && (!cutStream.empty() || !lieSize.empty()))
+        return Fail("--cut-stream and --lie-size damage a packed payload: give --pack");
+    long sizeDelta = 0;
+    const size_t equalsAt = lieSize.rfind('=');
+    if (!lieSize.empty()) {
+        char* end = nullptr;
+        sizeDelta = equalsAt == std::string::npos ? 0 : std::strtol(lieSize.c_str() + equalsAt + 1, &end, 10);
+        if (equalsAt == std::string::npos || equalsAt == 0 || *end != '\0' || sizeDelta == 0)
+            return Fail("--lie-size takes ENTRY=DELTA, DELTA a number other than 0");
+    }
     if (!description.empty()) {
         std::vector<Diagnostic> refusals;
         std::vector<Override> overrides;
         if (unicode) overrides.push_back({"package", "unicode", "yes", "--unicode"});
+        if (pack) overrides.push_back({"package", "compression", "lzma", "--pack"});
         ReadPackage(description, "", &p, &refusals, overrides);
         if (p.files.empty()) return Fail(description + " brings no file");
     }
@@ -182,9 +258,13 @@ int main(int argc, char** argv) {
     Kit kit;
     std::string problem = FindKit(kitDir, &kit);
     std::error_code ignored;
-    // The flipped payload's copy lives here while the image is written.
+    // The flipped payload's copy and the packed payloads live here while the image is written.
     std::string scratch = (std::filesystem::temp_directory_path(ignored) / "mkbroken.XXXXXX").string();
     if (problem.empty() && !mkdtemp(scratch.data())) problem = "cannot make a temporary folder";
+    if (problem.empty() && pack) problem = PackFiles(&p, scratch);
+    if (problem.empty() && !cutStream.empty()) problem = DamageStream(&p, cutStream, true, 0, "--cut-stream");
+    if (problem.empty() && !lieSize.empty())
+        problem = DamageStream(&p, lieSize.substr(0, equalsAt), false, sizeDelta, "--lie-size");
     std::vector<ResourceItem> items;
     if (problem.empty()) problem = CollectResources(kit, p, &items);
     if (problem.empty() && !flipped.empty()) problem = FlipPayloadByte(p, flipped, scratch, &items);

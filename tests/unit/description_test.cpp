@@ -180,7 +180,7 @@ TEST(ParseOverride, WhatIsWrongWithTheArgument) {
     const std::string packageKeys =
         "; its keys are ProductName, MainProgram, Notice, Intro, Source, CodePage, ExecutionLevel, VisualStyles, "
         "Unattended, Unicode, Languages, ExitCodes, Launch, Register, Publisher, ProductCode, Uninstall, "
-        "QuietUninstallArguments, Uninstaller, PackageId, License, InstallerUrl";
+        "QuietUninstallArguments, Uninstaller, Compression, PackageId, License, InstallerUrl";
     const std::pair<std::string, std::string> cases[] = {
         {"Version=6.1", "--set Version=6.1" + form},
         {"Version.Version", "--set Version.Version" + form},

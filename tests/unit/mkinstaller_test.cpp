@@ -1043,7 +1043,7 @@ TEST(Mkinstaller, CommandLineProblemsSayWhatIsWrongAndWhatToDo) {
         {"--set of an unknown key", "'{ini}' --check --set Package.Colour=red", 2,
          "mkinstaller: error: --set Package.Colour: [Package] has no key \"Colour\"; its keys are ProductName, "
          "MainProgram, Notice, Intro, Source, CodePage, ExecutionLevel, VisualStyles, Unattended, Unicode, Languages, ExitCodes, Launch, Register, Publisher, ProductCode, "
-         "Uninstall, QuietUninstallArguments, Uninstaller, PackageId, License, InstallerUrl\n"},
+         "Uninstall, QuietUninstallArguments, Uninstaller, Compression, PackageId, License, InstallerUrl\n"},
         {"--set of an unknown section", "'{ini}' --check --set Files.Main=x", 2,
          "mkinstaller: error: --set Files.Main: there is no section [Files] to set; the sections with keys are "
          "[Package], [Version], [Texts.ru], [Texts.en]\n"},
@@ -2474,7 +2474,7 @@ TEST(Mkinstaller, CompressionPacksThePayloadsIntoOneStreamTheDecoderReadsBack) {
     // The installer is the packing stub's: its code is that stub's, byte for byte.
     const std::string stub = ReadFile(KIT_DIR "/stub-lzma.exe");
     ASSERT_FALSE(stub.empty());
-    const PeSection& code = image.sections.front();
+    const support::PeSection& code = image.sections.front();
     EXPECT_EQ(std::string(image.file.begin() + code.rawOffset, image.file.begin() + code.rawOffset + code.rawSize),
               stub.substr(code.rawOffset, code.rawSize));
 
