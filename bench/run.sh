@@ -194,6 +194,8 @@ done
     files_bytes=$(find "$data/$p/files" -type f -printf '%s\n' | awk '{s+=$1} END {print s}')
     record overhead_bytes $p ours disk 1 $(( $(stat -c %s "$data/$p/Setup.exe") - files_bytes ))
     record overhead_bytes $p ours_unicode disk 1 $(( $(stat -c %s "$data/$p/Setup-unicode.exe") - files_bytes ))
+    "$SETUP_IMAGE_BYTES" "$data/$p/Setup.exe" >"$data/$p/bytes.txt"
+    "$SETUP_IMAGE_BYTES" "$data/$p/Setup-unicode.exe" >"$data/$p/bytes-unicode.txt"
     [ $p = five ] && record overhead_bytes $p nsis disk 1 $(( $(stat -c %s "$data/$p/nsis-crc-off.exe") - files_bytes ))
 done
 
@@ -536,6 +538,16 @@ five_nsis=$(med overhead_bytes five nsis disk)
     echo "|---|---|---|---|---|"
     echo "| sample | $ours_overhead | $ours_unicode_overhead | | |"
     echo "| five files, 256,000 bytes | $five_ours | $five_ours_unicode | $five_nsis | $(ratio "$five_nsis" "$five_ours") |"
+    echo
+    echo "Where the sample's bytes go (image_bytes), by kit:"
+    echo
+    echo "| part | ANSI kit | Unicode kit |"
+    echo "|---|---|---|"
+    # In file order, a part only one kit has shown as –.
+    awk 'NR == FNR { k = $0; sub(/ [0-9]+$/, "", k); a[k] = $NF; order[++n] = k; next }
+         { k = $0; sub(/ [0-9]+$/, "", k); b[k] = $NF; if (!(k in a)) order[++n] = k }
+         END { for (i = 1; i <= n; i++) printf "| %s | %s | %s |\n", order[i], (order[i] in a) ? a[order[i]] : "–", (order[i] in b) ? b[order[i]] : "–" }' \
+        "$data/sample/bytes.txt" "$data/sample/bytes-unicode.txt"
     for p in big many; do
         echo
         echo "## Install time: $(case_title $p)"

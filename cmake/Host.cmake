@@ -93,6 +93,7 @@ SETUP_TEXT_RECORDER_DLL='${SETUP_WIN32_DIR}/tests/driver/text_recorder.dll'
 SETUP_E2E_EXE='${SETUP_WIN32_DIR}/tests/e2e/e2e_tests.exe'
 SETUP_SCREENSHOTS_EXE='${SETUP_WIN32_DIR}/tools/screenshots.exe'
 SETUP_BENCH_PROGRAMS='${SETUP_WIN32_DIR}/bench/programs'
+SETUP_IMAGE_BYTES='${CMAKE_BINARY_DIR}/image_bytes'
 SETUP_TEST_PACKAGES='${CMAKE_BINARY_DIR}/test-packages'
 SETUP_BUILT_PACKAGES='${CMAKE_BINARY_DIR}/built-packages'
 SETUP_TEST_PACKAGES_UNICODE='${CMAKE_BINARY_DIR}/test-packages-unicode'
@@ -104,6 +105,10 @@ SETUP_BUILT_PACKAGES_UNICODE_LZMA='${CMAKE_BINARY_DIR}/built-packages-unicode-lz
 ")
 
 if(SETUP_BUILD_TESTS)
+    # The bench's account of where an installer's bytes go.
+    add_executable(image_bytes bench/image_bytes.cpp)
+    target_link_libraries(image_bytes PRIVATE test_support)
+    set_target_properties(image_bytes PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
     add_executable(mkbroken tests/packages/mkbroken.cpp)
     # test_support: the written image read back, to damage a resource's place.
     target_link_libraries(mkbroken PRIVATE builder test_support)
