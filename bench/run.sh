@@ -25,9 +25,11 @@ TARGET_BIG_OVER_LIMIT=1.2         # the 200 MiB install: at most this times the 
 TARGET_MANY_OVER_LIMIT=1.2        # 2,000 small files: at most this times the honest limit
 TARGET_NSIS_CLICKED_SPEEDUP=1.5   # NSIS clicked through, CRC on: takes at least this times ours
 TARGET_NSIS_SILENT_SPEEDUP=1.0    # NSIS /S, CRC off: takes at least this times ours (ours no slower)
+TARGET_OURS_SILENT_OVER_NSIS=1.0  # ours /S: at most this times NSIS /S, CRC off (ours no slower)
 TARGET_VERIFICATION_SHARE=0.10    # the payload's verification: at most this share of the 200 MiB install
 TARGET_BUILD_OVER_COPY=2.0        # building 200 MiB: at most this times cp plus sha256sum of the files
 TARGET_OVERHEAD_BYTES=16384       # the sample's Setup.exe minus its payload
+TARGET_FULL_OVERHEAD_BYTES=24576  # the full-options package's Setup.exe minus its files
 TARGET_PACKED_OVER_NSIS_LZMA=1.15 # a packed Setup.exe: at most this times makensis's solid LZMA
 TARGET_PACKED_OVER_NSIS_CLICKED=1.0  # a packed install clicked through: at most this times NSIS's default (zlib, CRC on)
 TARGET_DECODER_BYTES=6144         # the packing stub minus the plain stub
@@ -44,8 +46,8 @@ MANY_COUNT=2000 MANY_BYTES=4096
 WARM_MIB=${WARM_MIB:-512}
 RAM_DRIVE_MIB=1024
 RAM_DRIVE_LETTER=r:
-INSTALL_VARIANTS="ours ours_unicode nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off cp ui_floor write_map write_chunks write_buffer write_new"
-COLD_VARIANTS="ours ours_unicode nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_off cp ui_floor write_map write_chunks write_buffer write_new"
+INSTALL_VARIANTS="ours ours_unicode ours_silent ours_progress ours_unicode_silent ours_reinstall nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off cp ui_floor write_map write_chunks write_buffer write_new write_unnamed"
+COLD_VARIANTS="ours ours_unicode ours_silent ours_progress ours_unicode_silent nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_off cp ui_floor write_map write_chunks write_buffer write_new write_unnamed"
 small="" only_uninstall="" only_compression=""
 case ${1:-} in
     --small) small=yes ROUNDS=1 BIG_BYTES=$(( 2 * 1024 * 1024 )) MANY_COUNT=50 WARM_MIB=0 RAM_DRIVE_MIB=64 ;;
@@ -56,6 +58,7 @@ case ${1:-} in
     --compression) only_compression=yes ROUNDS=${rounds_asked:-3} ;;
 esac
 UNINSTALL_VARIANTS="ours ours_unicode nsis_in_place nsis_from_temp"
+SAMPLE_VARIANTS="ours_silent full_silent full_lzma_silent"
 
 # === Tools, build, session ======================================================================
 . .ci/wine.sh
@@ -190,6 +193,37 @@ fi
     record build_ms big cp_sha256sum disk $round "$(ms_since $t0)"
     rm -rf "$work/copy"
 done
+# The same packages unattended, for the /S and /P rows, so the clicked rows keep the installers
+# they always had (a package that says Unattended = yes reads its command line, nothing more).
+[ -n "$only_uninstall$only_compression" ] || for p in sample big many; do
+    "$SETUP_MKINSTALLER" "$data/$p/package.ini" --set Package.Unattended=yes -o "$data/$p/Setup-silent.exe" >/dev/null
+    [ $p = sample ] && continue
+    "$SETUP_MKINSTALLER" "$data/$p/package-unicode.ini" --set Package.Unicode=yes --set Package.Unattended=yes \
+        -o "$data/$p/Setup-unicode-silent.exe" >/dev/null
+done
+# The sample's files with every option a package can take: the Unicode kit, two languages,
+# unattended, registered (its own product code, so a run can remove its entries), the MSI exit
+# codes, the launch as the desktop's user, the uninstaller; once stored and once packed.
+full_entry='Software\Microsoft\Windows\CurrentVersion\Uninstall\{BENCH-FULL}'
+full_app_path='Software\Microsoft\Windows\CurrentVersion\App Paths\Orvanta.exe'
+if [ -z "$only_uninstall$only_compression" ]; then
+    printf 'Bench licence, in English.\nAccept it to go on.\n' >"$data/sample/notice-en.txt"
+    {
+        grep -v -i '^ *CodePage *=' "$data/sample/package.ini" |
+            sed '/^\[Package\]$/a Unicode = yes\nLanguages = ru, en\nUnattended = yes\nRegister = yes\nPublisher = Orvanta Labs\nProductCode = {BENCH-FULL}\nExitCodes = msi\nLaunch = user\nUninstaller = yes'
+        printf '\n[Texts.en]\nProductName = Orvanta\nNotice = notice-en.txt\nIntro = Before you install the Orvanta image viewer, please agree to the following:\n'
+    } >"$data/sample/package-full.ini"
+    "$SETUP_MKINSTALLER" "$data/sample/package-full.ini" -o "$data/sample/Setup-full.exe" >/dev/null
+    "$SETUP_MKINSTALLER" "$data/sample/package-full.ini" --set Package.Compression=lzma \
+        -o "$data/sample/Setup-full-lzma.exe" >/dev/null
+    files_bytes=$(find "$data/sample/files" -type f -printf '%s\n' | awk '{s+=$1} END {print s}')
+    # Its uninstaller is one of the files it installs, yet no file of the package: it counts
+    # as overhead. Packed, the figure is the installer less the files as they are, not packed.
+    record overhead_bytes sample full disk 1 $(( $(stat -c %s "$data/sample/Setup-full.exe") - files_bytes ))
+    record overhead_bytes sample full_lzma disk 1 $(( $(stat -c %s "$data/sample/Setup-full-lzma.exe") - files_bytes ))
+    "$SETUP_IMAGE_BYTES" "$data/sample/Setup-full.exe" >"$data/sample/bytes-full.txt"
+    "$SETUP_IMAGE_BYTES" "$data/sample/Setup-full-lzma.exe" >"$data/sample/bytes-full-lzma.txt"
+fi
 [ -n "$only_uninstall$only_compression" ] || for p in sample five; do
     files_bytes=$(find "$data/$p/files" -type f -printf '%s\n' | awk '{s+=$1} END {print s}')
     record overhead_bytes $p ours disk 1 $(( $(stat -c %s "$data/$p/Setup.exe") - files_bytes ))
@@ -253,6 +287,22 @@ run_ours() {  # CASE PLACE ROUND WINDOWS_FOLDER [unicode]
     [ $variant = ours ] && record_ours_phases $1 $2 $3
     awk -v m="$ms" -v pause=$PAUSE_MS 'BEGIN {printf "%.1f", m - pause}'
 }
+run_ours_unattended() {  # CASE PLACE ROUND WINDOWS_FOLDER VARIANT EXE SWITCH: /S or /P, no pause
+    local ms kib code
+    read -r ms kib code <<<"$(run_driver run "$(winpath "$data/$1/$6")" $7 "/D=$4")"
+    [ "${code%$'\r'}" = 0 ] || { echo "bench: $5 ($6 $7) ended with $code" >&2; exit 1; }
+    record peak_kib $1 $5 $2 $3 $kib
+    echo "$ms"
+}
+# The full-options package's entries, under both roots, so that every run registers anew.
+forget_full_entries() {
+    local root key
+    for root in HKEY_LOCAL_MACHINE HKEY_CURRENT_USER; do
+        for key in "$full_entry" "$full_app_path"; do printf '[-%s\\%s]\r\n' $root "$key"; done
+    done | { printf 'REGEDIT4\r\n\r\n'; cat; } >"$work/forget.reg"
+    timeout 60 wine regedit /s "$(winpath "$work/forget.reg")" </dev/null >/dev/null 2>&1 ||
+        { echo "bench: regedit could not remove the full package's entries" >&2; exit 1; }
+}
 run_nsis_clicked() {  # CASE PLACE ROUND WINDOWS_FOLDER CRC
     local ms kib code
     read -r ms kib code <<<"$(run_driver nsis "$(winpath "$data/$1/nsis-crc-$5.exe")" "$4")"
@@ -278,11 +328,16 @@ run_ui_floor() {  # CASE: installs nothing; the stub's dialogs and the launch of
     echo "$ms"
 }
 run_write_floor() {  # CASE PLACE ROUND WINDOWS_FOLDER UNIX_FOLDER STRATEGY: the writes timed inside
-    local writes loop files bytes t0
+    local writes loop files bytes t0 strategy=$6 setup
     mkdir -p "$5"
+    # Each strategy names every file on the stub's progress line first, as the stub does; the
+    # one "unnamed" writes as "new" does without it, for the naming's cost.
+    setup=$(winpath "$data/$1/Setup.exe")
+    [ $strategy = unnamed ] && strategy=new setup=""
     t0=$(now_ns)
-    read -r writes loop files bytes <<<"$(timeout 600 wine "$programs/write_floor.exe" "$6" \
-        "$(winpath "$data/$1/list.txt")" "$4" 2>>"$driver_log" </dev/null)"
+    read -r writes loop files bytes <<<"$(timeout 600 wine "$programs/write_floor.exe" $strategy \
+        "$(winpath "$data/$1/list.txt")" "$4" $setup 2>>"$driver_log" </dev/null)"
+    [ -n "$writes" ] || { echo "bench: write_floor $6 failed for $1" >&2; exit 1; }
     record write_process_ms $1 write_$6 $2 $3 "$(ms_since $t0)"
     record write_loop_ms $1 write_$6 $2 $3 "$loop"
     echo "$writes"
@@ -297,12 +352,24 @@ run_variant() {  # CASE VARIANT PLACE ROUND: one timed run of one variant
     local win=$win_root\\$variant unix=$unix_root/$variant
     # The last run's files go, wherever they were: every run finds the same free memory.
     rm -rf "$ram_mount/bench" "$WINEPREFIX/drive_c/bench"; mkdir -p "$unix_root"
+    case $variant in
+        # Every file in the way: each is replaced through a fresh file, flushed and renamed.
+        ours_reinstall)
+            run_ours_unattended $p $place 0 "$win" ours_first_install Setup-silent.exe /S >/dev/null
+            check_bytes $p "$unix" ;;
+        full_*) forget_full_entries ;;
+    esac
     sync
     [ $place = cold ] && echo 3 >/proc/sys/vm/drop_caches
     warm_memory
     case $variant in
         ours) ms=$(run_ours $p $place $round "$win") ;;
         ours_unicode) ms=$(run_ours $p $place $round "$win" unicode) ;;
+        ours_silent | ours_reinstall) ms=$(run_ours_unattended $p $place $round "$win" $variant Setup-silent.exe /S) ;;
+        ours_progress) ms=$(run_ours_unattended $p $place $round "$win" $variant Setup-silent.exe /P) ;;
+        ours_unicode_silent) ms=$(run_ours_unattended $p $place $round "$win" $variant Setup-unicode-silent.exe /S) ;;
+        full_silent) ms=$(run_ours_unattended $p $place $round "$win" $variant Setup-full.exe /S) ;;
+        full_lzma_silent) ms=$(run_ours_unattended $p $place $round "$win" $variant Setup-full-lzma.exe /S) ;;
         nsis_clicked_crc_*) ms=$(run_nsis_clicked $p $place $round "$win" ${variant#nsis_clicked_crc_}) ;;
         nsis_silent_crc_*) ms=$(run_nsis_silent $p $place $round "$win" ${variant#nsis_silent_crc_}) ;;
         cp) ms=$(run_cp $p "$unix") ;;
@@ -314,7 +381,14 @@ run_variant() {  # CASE VARIANT PLACE ROUND: one timed run of one variant
             return
             ;;
     esac
-    [ $variant = ui_floor ] || check_bytes $p "$unix"
+    case $variant in
+        ui_floor) ;;
+        full_*)
+            # Its uninstaller is installed beside the package's files.
+            diff -r -q -x Uninstall.exe "$data/$p/files" "$unix" >/dev/null &&
+                [ -f "$unix/Uninstall.exe" ] || { echo "bench: $variant installed wrong files in $unix" >&2; exit 1; } ;;
+        *) check_bytes $p "$unix" ;;
+    esac
     record install_ms $p $variant $place $round "$ms"
 }
 # Rotated each round, so no variant always comes right after the same other one.
@@ -329,16 +403,22 @@ if [ -n "$only_compression" ]; then
     . bench/compression.sh
     exit 0
 fi
-cat "$data/big/files/"* "$data/many/files/"* >/dev/null  # the page cache warm for the warm runs
+cat "$data/big/files/"* "$data/many/files/"* "$data/sample/files/"* >/dev/null  # the page cache warm for the warm runs
 # Round 0 warms up (Wine's desktop window, fonts, the DLLs in the page cache) and is not kept.
 [ -n "$only_uninstall" ] || for round in $(seq $first_round $ROUNDS); do
     read -r ms _ _ <<<"$(run_driver run "$(winpath "$programs/start_floor.exe")")"
     record install_ms start start_floor disk $round "$ms"
     for place in $places; do
         for p in big many; do
-            for variant in $(rotate $round $INSTALL_VARIANTS); do run_variant $p $variant $place $round; done
+            for variant in $(rotate $round $INSTALL_VARIANTS); do
+                # A reinstall of 200 MiB replaces one file: the flush per file shows in the many.
+                [ $variant = ours_reinstall ] && [ $p != many ] && continue
+                run_variant $p $variant $place $round
+            done
         done
     done
+    # The sample and the full-options package built from its files, /S, on disk.
+    for variant in $(rotate $round $SAMPLE_VARIANTS); do run_variant sample $variant disk $round; done
 done
 
 # === Cold runs: the installer (and for the floors, the files) read from the disk =================
@@ -444,7 +524,7 @@ rm -rf "$WINEPREFIX/drive_c/bench"
 # The limit of an install: the UI floor plus the fastest way Wine writes the same files, both of
 # the same round and place.
 awk -F, '$1 == "install_ms" && $3 == "ui_floor" {ui[$2","$4","$5] = $6}
-    $1 == "write_ms" {k = $2","$4","$5; if (!(k in best) || $6 < best[k]) best[k] = $6}
+    $1 == "write_ms" && $3 != "write_unnamed" {k = $2","$4","$5; if (!(k in best) || $6 < best[k]) best[k] = $6}
     END {for (k in best) if (k in ui) {split(k, f, ","); printf "install_ms,%s,limit,%s,%s,%.1f\n", f[1], f[2], f[3], ui[k] + best[k]
                                                          printf "write_ms,%s,write_best,%s,%s,%.1f\n", f[1], f[2], f[3], best[k]}}' \
     "$csv" >>"$csv"
@@ -454,6 +534,12 @@ label() {
     case $1 in
         ours) echo "ours (pause excluded)" ;;
         ours_unicode) echo "ours, Unicode kit (pause excluded)" ;;
+        ours_silent) echo "ours /S" ;;
+        ours_progress) echo "ours /P (progress dialog only)" ;;
+        ours_unicode_silent) echo "ours /S, Unicode kit" ;;
+        ours_reinstall) echo "ours /S over an earlier install (every file replaced, flushed)" ;;
+        full_silent) echo "full-options package /S (Unicode kit, registered, uninstaller)" ;;
+        full_lzma_silent) echo "full-options package /S, Compression = lzma" ;;
         nsis_clicked_crc_on) echo "NSIS clicked, CRC on" ;;
         nsis_clicked_crc_off) echo "NSIS clicked, CRC off" ;;
         nsis_silent_crc_on) echo "NSIS /S, CRC on" ;;
@@ -465,6 +551,7 @@ label() {
         write_chunks) echo "write: 1 MiB WriteFiles from a mapping" ;;
         write_buffer) echo "write: ReadFile/WriteFile, 1 MiB buffer" ;;
         write_new) echo "write: one WriteFile, CREATE_NEW" ;;
+        write_unnamed) echo "write: one WriteFile, CREATE_NEW, no file named (not in the limit)" ;;
         *) echo "$1" ;;
     esac
 }
@@ -519,6 +606,8 @@ start_floor=$(cell install_ms start start_floor disk)
 ours_overhead=$(med overhead_bytes sample ours disk)
 five_ours=$(med overhead_bytes five ours disk)
 ours_unicode_overhead=$(med overhead_bytes sample ours_unicode disk)
+full_overhead=$(med overhead_bytes sample full disk)
+full_lzma_overhead=$(med overhead_bytes sample full_lzma disk)
 five_ours_unicode=$(med overhead_bytes five ours_unicode disk)
 five_nsis=$(med overhead_bytes five nsis disk)
 {
@@ -537,32 +626,56 @@ five_nsis=$(med overhead_bytes five nsis disk)
     echo "| package | ours | ours, Unicode kit | NSIS 3 (SetCompress off) | NSIS / ours |"
     echo "|---|---|---|---|---|"
     echo "| sample | $ours_overhead | $ours_unicode_overhead | | |"
+    echo "| the sample's files, every option (Unicode kit), its uninstaller counted | | $full_overhead | | |"
+    echo "| the same, Compression = lzma (size less the files' unpacked bytes) | | $full_lzma_overhead | | |"
     echo "| five files, 256,000 bytes | $five_ours | $five_ours_unicode | $five_nsis | $(ratio "$five_nsis" "$five_ours") |"
     echo
-    echo "Where the sample's bytes go (image_bytes), by kit:"
+    echo "Where the sample's bytes go (image_bytes), by kit, and the full-options package's:"
     echo
-    echo "| part | ANSI kit | Unicode kit |"
+    echo "| part | ANSI kit | Unicode kit | every option | every option, lzma |"
+    echo "|---|---|---|---|---|"
+    # In the order the files first show them, a part a file does not have shown as –.
+    awk '{ k = $0; sub(/ [0-9]+$/, "", k); if (FNR == 1) f++; v[f, k] = $NF; if (!(k in seen)) { seen[k]; order[++n] = k } }
+         END { for (i = 1; i <= n; i++) { printf "| %s |", order[i]
+                   for (j = 1; j <= f; j++) printf " %s |", ((j, order[i]) in v) ? v[j, order[i]] : "–"
+                   printf "\n" } }' \
+        "$data/sample/bytes.txt" "$data/sample/bytes-unicode.txt" "$data/sample/bytes-full.txt" "$data/sample/bytes-full-lzma.txt"
+    echo
+    echo "## Install time /S: the sample and the full-options package built from its files, on disk"
+    echo
+    echo "| installer | on disk | peak working set (KiB) |"
     echo "|---|---|---|"
-    # In file order, a part only one kit has shown as –.
-    awk 'NR == FNR { k = $0; sub(/ [0-9]+$/, "", k); a[k] = $NF; order[++n] = k; next }
-         { k = $0; sub(/ [0-9]+$/, "", k); b[k] = $NF; if (!(k in a)) order[++n] = k }
-         END { for (i = 1; i <= n; i++) printf "| %s | %s | %s |\n", order[i], (order[i] in a) ? a[order[i]] : "–", (order[i] in b) ? b[order[i]] : "–" }' \
-        "$data/sample/bytes.txt" "$data/sample/bytes-unicode.txt"
+    for v in $SAMPLE_VARIANTS; do
+        echo "| $([ $v = ours_silent ] && echo "the sample /S (ANSI kit, Unattended = yes alone)" || label $v) | $(cell install_ms sample $v disk) | $(cell peak_kib sample $v disk) |"
+    done
+    echo
+    echo "Every option: Unicode = yes, Languages = ru, en, Unattended, Register (with Publisher),"
+    echo "ExitCodes = msi, Launch = user, Uninstaller = yes. Its registry entries are removed before"
+    echo "each run, so every run registers anew; /S starts no program."
     for p in big many; do
         echo
         echo "## Install time: $(case_title $p)"
         echo
         echo "| program | $(for pl in $all_places; do printf '%s | ' "$(place_title $pl)"; done)"
         echo "|---|$(for pl in $all_places; do printf -- '---|'; done)"
-        for v in ours ours_unicode nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off cp limit ui_floor; do
+        for v in ours ours_unicode ours_silent ours_progress ours_unicode_silent ours_reinstall nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off cp limit ui_floor; do
+            [ $v = ours_reinstall ] && [ $p != many ] && continue
             echo "| $(label $v) | $(for pl in $all_places; do printf '%s | ' "$(cell install_ms $p $v $pl)"; done)"
         done
         echo
-        echo "The writes alone, timed inside write_floor (the fastest is the limit's write):"
+        echo "Ours /S and /P and NSIS /S start nothing at the end but NSIS's Exec of the main program;"
+        echo "NSIS's CRC check is its own: ours always verifies the payloads, so it has one row each."
+        if [ $p = many ]; then
+            r=$(med install_ms many ours_reinstall disk) f=$(med install_ms many ours_silent disk)
+            echo "A reinstall /S over an earlier install, on disk: $(ratio "$r" "$f") x the first install /S."
+        fi
+        echo
+        echo "The writes alone, timed inside write_floor, each file named on the stub's progress line"
+        echo "first (the fastest named one is the limit's write):"
         echo
         echo "| strategy | $(for pl in $all_places; do printf '%s | ' "$(place_title $pl)"; done)"
         echo "|---|$(for pl in $all_places; do printf -- '---|'; done)"
-        for v in write_map write_chunks write_buffer write_new write_best; do
+        for v in write_map write_chunks write_buffer write_new write_best write_unnamed; do
             echo "| $([ $v = write_best ] && echo "fastest of each round" || label $v) | $(for pl in $all_places; do printf '%s | ' "$(cell write_ms $p $v $pl)"; done)"
         done
         echo
@@ -601,10 +714,10 @@ five_nsis=$(med overhead_bytes five nsis disk)
     echo
     echo "## Peak working set of the installer process (KiB, on disk)"
     echo
-    echo "| case | ours | ours, Unicode kit | NSIS clicked, CRC on | NSIS clicked, CRC off | NSIS /S, CRC on | NSIS /S, CRC off |"
-    echo "|---|---|---|---|---|---|---|"
+    echo "| case | ours | ours, Unicode kit | ours /S | ours /P | ours /S, Unicode kit | NSIS clicked, CRC on | NSIS clicked, CRC off | NSIS /S, CRC on | NSIS /S, CRC off |"
+    echo "|---|---|---|---|---|---|---|---|---|---|"
     for p in big many; do
-        echo "| $p | $(for v in ours ours_unicode nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off; do printf '%s | ' "$(cell peak_kib $p $v disk)"; done)"
+        echo "| $p | $(for v in ours ours_unicode ours_silent ours_progress ours_unicode_silent nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off; do printf '%s | ' "$(cell peak_kib $p $v disk)"; done)"
     done
     echo
     heap=$(i686-w64-mingw32-objdump -p "$data/sample/Setup.exe" | sed -n '/DLL Name/,$p' |
@@ -616,6 +729,7 @@ five_nsis=$(med overhead_bytes five nsis disk)
     echo "## Targets (medians)"
     echo
     echo "- stub overhead of the sample <= $TARGET_OVERHEAD_BYTES bytes: $ours_overhead bytes: $(verdict "a <= b" "$ours_overhead" $TARGET_OVERHEAD_BYTES)"
+    echo "- overhead of the full-options package (stored) <= $TARGET_FULL_OVERHEAD_BYTES bytes: $full_overhead bytes: $(verdict "a <= b" "$full_overhead" $TARGET_FULL_OVERHEAD_BYTES)"
     for pl in $places; do
         for p in big many; do
             t=$TARGET_BIG_OVER_LIMIT; [ $p = many ] && t=$TARGET_MANY_OVER_LIMIT
@@ -625,6 +739,8 @@ five_nsis=$(med overhead_bytes five nsis disk)
             echo "- $(case_title $p), $(place_title $pl): >= $TARGET_NSIS_CLICKED_SPEEDUP x faster than NSIS clicked, CRC on: $(ratio "$n" "$o") x: $(verdict "b >= $TARGET_NSIS_CLICKED_SPEEDUP * a" "$o" "$n")"
             n=$(med install_ms $p nsis_silent_crc_off $pl)
             echo "- $(case_title $p), $(place_title $pl): >= $TARGET_NSIS_SILENT_SPEEDUP x faster than NSIS /S, CRC off: $(ratio "$n" "$o") x: $(verdict "b >= $TARGET_NSIS_SILENT_SPEEDUP * a" "$o" "$n")"
+            s=$(med install_ms $p ours_silent $pl)
+            echo "- $(case_title $p), $(place_title $pl): ours /S <= $TARGET_OURS_SILENT_OVER_NSIS x NSIS /S, CRC off: $(ratio "$s" "$n") x: $(verdict "a <= $TARGET_OURS_SILENT_OVER_NSIS * b" "$s" "$n")"
         done
     done
     # The stub checks every payload between showing the progress dialog and naming the first
@@ -637,10 +753,11 @@ five_nsis=$(med overhead_bytes five nsis disk)
 } >"$out/results.md"
 
 # === Charts =======================================================================================
-chart_programs="ours ours_unicode nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off cp limit ui_floor"
+chart_programs="ours ours_unicode ours_silent ours_progress ours_unicode_silent ours_reinstall nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off cp limit ui_floor"
 colour() {
     case $1 in
-        ours) echo "#1f77b4" ;; ours_unicode) echo "#17becf" ;; nsis_clicked_crc_on) echo "#d62728" ;; nsis_clicked_crc_off) echo "#ff9896" ;;
+        ours) echo "#1f77b4" ;; ours_unicode) echo "#17becf" ;; ours_silent) echo "#9467bd" ;; ours_progress) echo "#c5b0d5" ;;
+        ours_unicode_silent) echo "#e377c2" ;; ours_reinstall) echo "#bcbd22" ;; nsis_clicked_crc_on) echo "#d62728" ;; nsis_clicked_crc_off) echo "#ff9896" ;;
         nsis_silent_crc_on) echo "#8c564b" ;; nsis_silent_crc_off) echo "#c49c94" ;; cp) echo "#7f7f7f" ;;
         limit) echo "#2ca02c" ;; ui_floor) echo "#98df8a" ;;
     esac
@@ -669,7 +786,7 @@ plot_case() {  # plot_case CASE: one bar per program and place, the median on it
         g=$((g + 1))
     done
     gnuplot <<PLOT
-set terminal pngcairo size 1100,560 noenhanced font ",11"
+set terminal pngcairo size 1100,640 noenhanced font ",11"
 set output "$out/install_$p.png"
 set title "Install under Wine, $(case_title $p): median (bar), min-max (whiskers), ms"
 set style fill solid 0.85 noborder

@@ -1,12 +1,15 @@
 // Wine's write limit for a package, timed inside one process.
 // Every listed file written into DEST by one strategy, the writes timed with
 // QueryPerformanceCounter, not the process start.
-// usage: write_floor STRATEGY LIST DEST   (LIST: one source path a line)
+// usage: write_floor STRATEGY LIST DEST [SETUP_EXE]   (LIST: one source path a line)
 // STRATEGY: map     one WriteFile of the whole file from a mapping, CREATE_ALWAYS
 //           chunks  WriteFile of kChunk bytes at a time from a mapping, CREATE_ALWAYS
 //           buffer  ReadFile/WriteFile through a kChunk buffer, CREATE_ALWAYS
 //           new     as map, but CREATE_NEW: no truncation of the new file (as the stub
 //                   writes a file with nothing in its place)
+// With SETUP_EXE, its progress dialog (from its own template) is shown, and before each file
+// its progress line is set to its IDS_WRITING text naming the file, with WM_SETTEXT to the
+// static control, as the installer does on its dialog's thread; that time counts as a write's.
 // prints "writes_ms loop_ms files bytes": writes_ms sums, per file, the time from creating the
 // target to closing it (the source's reads or page faults included, since they happen in the
 // writes); loop_ms is the whole loop with opening and mapping the sources.
@@ -21,6 +24,8 @@
 namespace {
 
 const DWORD kChunk = 1 << 20;
+// The stub's resource ids (resources/ids.h).
+const int kProgressDialog = 13, kProgressText = 102, kWritingText = 204;
 
 double NowMs() {
     LARGE_INTEGER t, f;
@@ -49,11 +54,32 @@ bool WriteAll(HANDLE file, const char* bytes, DWORD size, DWORD piece) {
     return true;
 }
 
+INT_PTR CALLBACK Progress(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+// The stub's progress dialog, shown and painted, and its "%s" text; nullptr when it cannot be.
+HWND OpenProgress(const char* setup, std::string* writing) {
+    HMODULE templates = LoadLibraryExA(setup, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!templates) return nullptr;
+    char text[256];
+    if (!LoadStringA(templates, kWritingText, text, sizeof text)) return nullptr;
+    *writing = text;
+    if (writing->find("%s") == std::string::npos) return nullptr;
+    HWND dialog = CreateDialogParamA(templates, MAKEINTRESOURCEA(kProgressDialog), nullptr, Progress, 0);
+    if (!dialog) return nullptr;
+    ShowWindow(dialog, SW_SHOW);
+    UpdateWindow(dialog);
+    for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&message);
+    return dialog;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Strategy strategy;
-    if (argc != 4 || !ParseStrategy(argv[1], &strategy)) return 2;
+    if ((argc != 4 && argc != 5) || !ParseStrategy(argv[1], &strategy)) return 2;
+    std::string writing;
+    HWND progress = argc == 5 ? OpenProgress(argv[4], &writing) : nullptr;
+    if (argc == 5 && !progress) return 7;
     std::vector<std::string> paths;
     std::ifstream list(argv[2]);
     for (std::string path; std::getline(list, path);)
@@ -73,8 +99,14 @@ int main(int argc, char** argv) {
             mapped = mapping ? (const char*)MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
             if (!mapped) return 4;
         }
-        const std::string target = std::string(argv[3]) + "\\" + path.substr(path.find_last_of('\\') + 1);
+        const std::string name = path.substr(path.find_last_of('\\') + 1);
+        const std::string target = std::string(argv[3]) + "\\" + name;
         const double start = NowMs();
+        if (progress) {
+            std::string line = writing;
+            line.replace(line.find("%s"), 2, name);
+            SendDlgItemMessageA(progress, kProgressText, WM_SETTEXT, 0, (LPARAM)line.c_str());
+        }
         HANDLE file = CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr,
                                   strategy == Strategy::New ? CREATE_NEW : CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
