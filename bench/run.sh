@@ -663,8 +663,8 @@ five_nsis=$(med overhead_bytes five nsis disk)
             echo "| $(label $v) | $(for pl in $all_places; do printf '%s | ' "$(cell install_ms $p $v $pl)"; done)"
         done
         echo
-        echo "Ours /S and /P and NSIS /S start nothing at the end but NSIS's Exec of the main program;"
-        echo "NSIS's CRC check is its own: ours always verifies the payloads, so it has one row each."
+        echo "Ours /S and /P start no program at the end; NSIS /S runs its script's Exec of the main"
+        echo "program. CRC on and off is NSIS's alone: ours always verifies its payloads, one row each."
         if [ $p = many ]; then
             r=$(med install_ms many ours_reinstall disk) f=$(med install_ms many ours_silent disk)
             echo "A reinstall /S over an earlier install, on disk: $(ratio "$r" "$f") x the first install /S."
