@@ -641,6 +641,9 @@ five_nsis=$(med overhead_bytes five nsis disk)
                    printf "\n" } }' \
         "$data/sample/bytes.txt" "$data/sample/bytes-unicode.txt" "$data/sample/bytes-full.txt" "$data/sample/bytes-full-lzma.txt"
     echo
+    echo "image_bytes counts the full-options package's uninstaller among its payloads; the overhead"
+    echo "above counts it as overhead, since the package's files do not hold it."
+    echo
     echo "## Install time /S: the sample and the full-options package built from its files, on disk"
     echo
     echo "| installer | on disk | peak working set (KiB) |"
