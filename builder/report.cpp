@@ -192,8 +192,13 @@ void Report(const Options& o, const Package& p, bool built, long long size, cons
                     p.unicode ? "Unicode" : "ANSI", codes.c_str(), registered.c_str());
     } else {
         const std::string manifests = o.winget.empty() ? "" : ", winget manifests in " + o.winget;
-        const std::string packing = packed ? " packed with " + p.compression + " into " + std::to_string(packedBytes) +
-                                                 " (" + PackedShare(packedBytes, packedFrom) + ")"
+        // The uninstaller is written by the build, so the package's payload bytes do not hold
+        // it; what was packed does, and the share is of that.
+        const std::string uninstaller =
+            packedFrom > p.payloadBytes ? " and the uninstaller's " + std::to_string(packedFrom - p.payloadBytes) : "";
+        const std::string packing = packed ? uninstaller + " packed with " + p.compression + " into " +
+                                                 std::to_string(packedBytes) + " (" +
+                                                 PackedShare(packedBytes, packedFrom) + ")"
                                            : "";
         std::printf("%s: %zu files, %llu payload bytes%s, %s %lld bytes, sha256 %s%s\n", p.productName.c_str(),
                     p.files.size(), (unsigned long long)p.payloadBytes, packing.c_str(), o.output.c_str(), size,

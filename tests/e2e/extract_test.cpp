@@ -243,6 +243,7 @@ TEST_F(Extraction, AStreamThatDoesNotDecodeToItsFileIsReportedDamagedAndLeavesNo
         "stream_cut",  // data.bin's part of the stream without its last byte
         "size_over",   // data.bin's header says one byte more than its part decodes to
         "size_under",  // and one byte less
+        "stream_cut_big",  // cut, in a data.bin of 12 MiB: 8 MiB of it written when it is found
     };
     const std::string earlier = "the earlier data.bin";
     for (const char* package : packages) {

@@ -119,4 +119,8 @@ if $packed; then
     broken stream_cut "${probe_files[@]}" --cut-stream data.bin
     broken size_over "${probe_files[@]}" --lie-size data.bin=1
     broken size_under "${probe_files[@]}" --lie-size data.bin=-1
+    # The same cut in a data.bin of 12 MiB, more than the decoder's window: most of it is
+    # written before the damage is found, and must not be left.
+    seq -f 'row %g of a data.bin larger than the window' 1 270000 >"$stage/rows.bin"
+    broken stream_cut_big "${probe_files[@]/#data.bin/data.bin=$stage/rows.bin}" --cut-stream data.bin
 fi

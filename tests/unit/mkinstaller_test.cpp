@@ -2491,7 +2491,7 @@ TEST(Mkinstaller, CompressionPacksThePayloadsIntoOneStreamTheDecoderReadsBack) {
         {"Uninstall.exe", "UNINSTALL_EXE", SETUP_PACKED_LZMA2},
     };
     UnpackStart();
-    uint64_t packedBytes = 0, fileBytes = 0;
+    uint64_t packedBytes = 0, fileBytes = 0, uninstallerBytes = 0;
     unsigned index = 0;
     for (const auto& f : files) {
         SCOPED_TRACE(f.entry);
@@ -2513,6 +2513,7 @@ TEST(Mkinstaller, CompressionPacksThePayloadsIntoOneStreamTheDecoderReadsBack) {
         EXPECT_EQ(decoded.size(), packed.fileSize);
         EXPECT_TRUE(decoded == source) << "decodes to other bytes";
         fileBytes += decoded.size();
+        if (std::string(f.entry) == "Uninstall.exe") uninstallerBytes = decoded.size();
     }
     // The second text is packed mostly as matches into the first.
     const ResourceEntry* a = image.Find(SETUP_PAYLOAD_TYPE, Utf16("A_H"));
@@ -2532,10 +2533,14 @@ TEST(Mkinstaller, CompressionPacksThePayloadsIntoOneStreamTheDecoderReadsBack) {
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
     char share[16];
     std::snprintf(share, sizeof share, "%.1f%%", 100.0 * double(packedBytes) / double(fileBytes));
-    EXPECT_NE(plain.out.find(" payload bytes packed with lzma into " + std::to_string(packedBytes) + " (" + share +
-                             "), "),
-              std::string::npos)
+    // The package's payload bytes are its files'; the uninstaller the build wrote is named
+    // apart, and the share is of both.
+    EXPECT_EQ(plain.out.find("P: 7 files, " + std::to_string(fileBytes - uninstallerBytes) +
+                             " payload bytes and the uninstaller's " + std::to_string(uninstallerBytes) +
+                             " packed with lzma into " + std::to_string(packedBytes) + " (" + share + "), "),
+              0u)
         << plain.out;
+
     Result check = w.Run(ini + " --check");
     EXPECT_NE(check.out.find(", payloads packed with lzma, "), std::string::npos) << check.out;
 }

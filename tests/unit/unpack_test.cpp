@@ -151,6 +151,8 @@ Bytes Noise(size_t size, uint32_t seed) {
     return bytes;
 }
 
+Bytes Joined(Bytes a, const Bytes& b);
+
 // The first count files of a folder with bytes in them, in name order.
 std::vector<Bytes> FilesOf(const std::string& folder, size_t count, const std::string& suffix) {
     std::vector<Bytes> files;
@@ -221,6 +223,12 @@ TEST(Unpack, GivesBackWhatLiblzmaPacked) {
         {"Windows DLLs", executables, {}},
         {"3 MiB of noise, in uncompressed chunks", {Noise(3 << 20, 1)}, {}},
         {"a file of 20 MiB, more than the dictionary", {BeyondTheDictionary()}, {}},
+        // Matches back exactly the dictionary's size, where a match's source is the byte it
+        // overwrites, and one less.
+        {"noise of the dictionary's size twice", {Joined(Noise(SETUP_PACKED_DICTIONARY_SIZE, 5),
+                                                         Noise(SETUP_PACKED_DICTIONARY_SIZE, 5))}, {}},
+        {"noise of one byte less than the dictionary twice", {Joined(Noise(SETUP_PACKED_DICTIONARY_SIZE - 1, 6),
+                                                                     Noise(SETUP_PACKED_DICTIONARY_SIZE - 1, 6))}, {}},
         {"empty files, a file of one byte and noise between text", mixed, {}},
         {"a file of one byte alone", {Bytes(1, 0)}, {}},
         {"lc=0 lp=2 pb=0", mixedHeadersAndProgram, {0, 2, 0}},
@@ -431,6 +439,19 @@ TEST(Unpack, StopsWhenTheSinkFails) {
 }
 
 // The big file's bytes reach the sink in dictionary-sized pieces at most, in order.
+// A stream cut after the dictionary's first wrap is found damaged only once bytes of it went
+// to the sink: the caller must throw away what it wrote of the file.
+TEST(Unpack, ACutStreamIsDamagedAfterTheSinkGotPartOfTheFile) {
+    Package cut = BigPackage();
+    cut.bodies.back().pop_back();
+    Received received;
+    const Outcome outcome = Unpack(cut, &received);
+    EXPECT_EQ(outcome.result, kUnpackDamaged);
+    EXPECT_EQ(outcome.filesUnpacked, 1u);
+    EXPECT_GE(received.bytes.size(), cut.files[0].size() + size_t(SETUP_PACKED_DICTIONARY_SIZE) / 2)
+        << "the sink got none of the big file before the damage was found";
+}
+
 TEST(Unpack, HandsTheSinkAtMostTheDictionary) {
     const Package& package = BigPackage();
     Received received;
