@@ -128,6 +128,9 @@ for p in $COMP_PACKAGES; do
     record payload_bytes $p files disk 1 "$(json_number payload_bytes "$dir/raw.json")"
     record payload_files $p files disk 1 "$(json_number files "$dir/raw.json")"
     record packed_bytes $p ours_packed disk 1 "$(json_number packed_bytes "$dir/packed.json")"
+    # The payloads stored outside the stream, as their headers say (image_bytes reads them).
+    record stored_bytes $p ours_packed disk 1 \
+        "$("$SETUP_IMAGE_BYTES" "$dir/Setup-packed.exe" | awk '/^resources: payloads, stored / {print $NF}')"
     record packed_ratio $p ours_packed disk 1 "$(json_number packed_ratio "$dir/packed.json")"
 done
 
@@ -256,9 +259,10 @@ bytes_of() { med download_bytes $1 $2 disk; }
     echo
     wp=$(med phase_ms big ours_packed.writing disk) wr=$(med phase_ms big ours_raw.writing disk)
     packed=$(med packed_bytes big ours_packed disk)
-    # Stored, its payload is the file and its header; in the stream it would have shrunk.
+    # Stored, the random file is one of the payloads whose header says so, and they hold at
+    # least its bytes.
     how="packed it into the stream"
-    [ "${packed:-0}" -ge $(( COMP_BIG_BYTES + 8 )) ] && how="stored it (a sample of it did not compress)"
+    [ "$(med stored_bytes big ours_packed disk)" -ge $COMP_BIG_BYTES ] 2>/dev/null && how="stored it (a sample of it did not compress)"
     echo "mkinstaller $how: $(thousands "$packed") bytes of payloads for $(thousands "$(med payload_bytes big files disk)") in the files, the random file $(thousands $COMP_BIG_BYTES) of them."
     echo "Whole install, packed $(cell install_ms big ours_packed disk), not packed $(cell install_ms big ours_raw disk);"
     echo "the progress dialog's writing phase, packed $(cell phase_ms big ours_packed.writing disk), not packed $(cell phase_ms big ours_raw.writing disk):"

@@ -5,12 +5,20 @@
 
 #include "package_format.h"
 #include "pe_image.h"
+#include "unpack.h"
 
 namespace {
 
-// The kinds as a packager knows them; the checksum list is the one numbered payload.
-std::string Kind(const support::ResourceEntry& r) {
-    if (r.type == SETUP_PAYLOAD_TYPE) return r.id.isName ? "payloads" : "checksum list";
+// The kinds as a packager knows them; the checksum list is the one numbered payload. A packed
+// package's payloads are told apart by their headers: stored, or in the stream.
+std::string Kind(const support::ResourceEntry& r, bool packedPackage) {
+    if (r.type == SETUP_PAYLOAD_TYPE && !r.id.isName) return "checksum list";
+    if (r.type == SETUP_PAYLOAD_TYPE && !packedPackage) return "payloads";
+    if (r.type == SETUP_PAYLOAD_TYPE) {
+        PackedPayload packed;
+        if (!ReadPackedPayload(r.bytes.data(), unsigned(r.bytes.size()), &packed)) return "payloads, damaged";
+        return packed.kind == SETUP_PACKED_STORED ? "payloads, stored" : "payloads, in the stream";
+    }
     switch (r.type) {
         case 3: return "icon images";
         case 14: return "icon directory";
@@ -25,7 +33,7 @@ std::string Kind(const support::ResourceEntry& r) {
 }  // namespace
 
 // Prints "PART BYTES" lines in file order, the parts summing to the file's size, then the
-// overhead: all but the payloads.
+// overhead: all but the payloads (as packed, in a packed package).
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: image_bytes Setup.exe\n");
@@ -46,14 +54,16 @@ int main(int argc, char** argv) {
         if (s.name != ".rsrc") {
             std::printf("%s %u\n", s.name.c_str(), s.rawSize);
         } else {
+            const bool packedPackage = !support::StringResource(image, IDS_COMPRESSION).empty();
             std::map<std::string, uint64_t> kinds;
             uint64_t data = 0;
             for (const support::ResourceEntry& r : image.resources) {
-                kinds[Kind(r)] += r.bytes.size();
+                const std::string kind = Kind(r, packedPackage);
+                kinds[kind] += r.bytes.size();
                 data += r.bytes.size();
+                if (kind.compare(0, 8, "payloads") == 0) payloads += r.bytes.size();
             }
             for (const auto& [kind, bytes] : kinds) std::printf("resources: %s %llu\n", kind.c_str(), (unsigned long long)bytes);
-            payloads = kinds["payloads"];
             std::printf("resources: directory, names and alignment %llu\n", (unsigned long long)(s.rawSize - data));
         }
         at = uint64_t(s.rawOffset) + s.rawSize;

@@ -76,11 +76,10 @@ int Build(const Options& o, const Kit& kit, const Package& p, const Signer& sign
     }
     // Packed after the uninstaller is there, which travels packed like any other file.
     if (p.compression != "none") {
-        std::vector<PackedFile> packedFiles;
         const Package unpacked = installed;
-        std::string problem = PackPayloads(unpacked, scratch.path, &installed, &packedFiles);
+        std::string problem = PackPayloads(unpacked, scratch.path, &installed);
         if (!problem.empty()) return Fail(problem);
-        built->packedBytes = PackedBytes(packedFiles);
+        built->packedBytes = PackedBytes(installed);
         built->packedFrom = unpacked.payloadBytes;
     }
     std::vector<ResourceItem> items;

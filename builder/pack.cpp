@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 // The header holds a file's size in 32 bits; the payload's limit keeps every file below it,
 // and its packed form (a few bytes more at worst) too.
@@ -111,7 +112,7 @@ std::string WorthPacking(int fd, uint64_t size, const std::string& source, bool*
 void PutHeader(uint8_t header[SETUP_PACKED_HEADER_SIZE], unsigned kind, uint64_t size) {
     std::memset(header, 0, SETUP_PACKED_HEADER_SIZE);
     header[0] = uint8_t(kind);
-    for (int i = 0; i < 4; ++i) header[4 + i] = uint8_t(size >> (8 * i));
+    for (int i = 0; i < 4; ++i) header[SETUP_PACKED_SIZE_AT + i] = uint8_t(size >> (8 * i));
 }
 
 // Runs the encoder over what next_in holds (all of it, then the flush when flushing) and
@@ -129,7 +130,7 @@ std::string Encode(lzma_stream* s, lzma_action action, int out, std::vector<uint
 }
 
 // One file's payload: its header, then its bytes as they are or its part of the stream.
-std::string PackFile(const PackageFile& f, Stream* stream, const std::string& path, PackedFile* result) {
+std::string PackFile(const PackageFile& f, Stream* stream, const std::string& path, uint64_t* payloadSize) {
     Descriptor in;
     in.fd = open(f.source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in.fd < 0) return "cannot read " + f.source + ": " + std::strerror(errno);
@@ -176,29 +177,26 @@ std::string PackFile(const PackageFile& f, Stream* stream, const std::string& pa
     }
     struct stat written;
     if (fstat(out.fd, &written) != 0) return "cannot write " + path + ": " + std::strerror(errno);
-    result->stored = !worth;
-    result->size = uint64_t(written.st_size);
+    *payloadSize = uint64_t(written.st_size);
     return "";
 }
 
 }  // namespace
 
-std::string PackPayloads(const Package& p, const std::string& folder, Package* packed, std::vector<PackedFile>* files) {
+std::string PackPayloads(const Package& p, const std::string& folder, Package* packed) {
     *packed = p;
-    files->assign(p.files.size(), PackedFile());
     Stream stream;
     for (size_t i = 0; i < p.files.size(); ++i) {
         const std::string path = folder + "/payload-" + std::to_string(i);
-        const std::string problem = PackFile(p.files[i], &stream, path, &(*files)[i]);
+        const std::string problem = PackFile(p.files[i], &stream, path, &packed->files[i].size);
         if (!problem.empty()) return problem;
         packed->files[i].source = path;
-        packed->files[i].size = (*files)[i].size;
     }
     return "";
 }
 
-uint64_t PackedBytes(const std::vector<PackedFile>& files) {
+uint64_t PackedBytes(const Package& packed) {
     uint64_t total = 0;
-    for (const PackedFile& f : files) total += f.size;
+    for (const PackageFile& f : packed.files) total += f.size;
     return total;
 }

@@ -126,17 +126,18 @@ bool ReportDiagnostics(const Options& o, const std::string& descriptionPath, std
     return !failed;
 }
 
-// A packed payload's size against the files': "37.5%" (of what they hold), to one decimal.
-static std::string PackedShare(unsigned long long packed, unsigned long long raw) {
-    if (raw == 0) return "100%";
-    const unsigned long long tenths = (packed * 1000 + raw / 2) / raw;
-    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
+// The packed bytes per byte of the files, in thousandths, rounded (1000 for no files).
+static unsigned long long PackedThousandths(unsigned long long packed, unsigned long long raw) {
+    return raw == 0 ? 1000 : (packed * 1000 + raw / 2) / raw;
 }
 
-// The same as a JSON number: the packed bytes per byte of the files, to three decimals.
-static std::string PackedRatio(unsigned long long packed, unsigned long long raw) {
-    const unsigned long long thousandths = raw == 0 ? 1000 : (packed * 1000 + raw / 2) / raw;
-    std::string decimals = std::to_string(thousandths % 1000);
+// As the summary line gives it, "21.3%", and as a JSON number, "0.213".
+static std::string PackedShare(unsigned long long thousandths) {
+    return std::to_string(thousandths / 10) + "." + std::to_string(thousandths % 10) + "%";
+}
+
+static std::string PackedRatio(unsigned long long thousandths) {
+    const std::string decimals = std::to_string(thousandths % 1000);
     return std::to_string(thousandths / 1000) + "." + std::string(3 - decimals.size(), '0') + decimals;
 }
 
@@ -166,7 +167,7 @@ void Report(const Options& o, const Package& p, bool built, long long size, cons
                     read ? Json(p.compression).c_str() : "null",
                     built && packed ? std::to_string(packedBytes).c_str() : "null",
                     built && packed ? std::to_string(packedFrom).c_str() : "null",
-                    built && packed ? PackedRatio(packedBytes, packedFrom).c_str() : "null",
+                    built && packed ? PackedRatio(PackedThousandths(packedBytes, packedFrom)).c_str() : "null",
                     registered.c_str(), IntuneJson(o, p).c_str(),
                     built ? Json(o.output).c_str() : "null", built ? std::to_string(size).c_str() : "null",
                     built ? Json(digest).c_str() : "null", built && !o.winget.empty() ? Json(o.winget).c_str() : "null",
@@ -198,7 +199,7 @@ void Report(const Options& o, const Package& p, bool built, long long size, cons
             packedFrom > p.payloadBytes ? " and the uninstaller's " + std::to_string(packedFrom - p.payloadBytes) : "";
         const std::string packing = packed ? uninstaller + " packed with " + p.compression + " into " +
                                                  std::to_string(packedBytes) + " (" +
-                                                 PackedShare(packedBytes, packedFrom) + ")"
+                                                 PackedShare(PackedThousandths(packedBytes, packedFrom)) + ")"
                                            : "";
         std::printf("%s: %zu files, %llu payload bytes%s, %s %lld bytes, sha256 %s%s\n", p.productName.c_str(),
                     p.files.size(), (unsigned long long)p.payloadBytes, packing.c_str(), o.output.c_str(), size,

@@ -106,7 +106,7 @@ SETUP_BUILT_PACKAGES_UNICODE_LZMA='${CMAKE_BINARY_DIR}/built-packages-unicode-lz
 
 if(SETUP_BUILD_TESTS)
     # The bench's account of where an installer's bytes go.
-    add_executable(image_bytes bench/image_bytes.cpp)
+    add_executable(image_bytes bench/image_bytes.cpp rules/unpack.cpp)
     target_link_libraries(image_bytes PRIVATE test_support)
     set_target_properties(image_bytes PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
     add_executable(mkbroken tests/packages/mkbroken.cpp)

@@ -18,12 +18,6 @@ static bool PackageIsPacked() {
     return packed != 0;
 }
 
-// A full disk can accept the write call yet keep fewer bytes: only the whole piece counts.
-static bool WriteWhole(HANDLE file, const void* bytes, DWORD size) {
-    DWORD written = 0;
-    return WriteFile(file, bytes, size, &written, 0) && written == size;
-}
-
 // The decoder hands over at most its dictionary at a time, so a file of any size is
 // written in bounded pieces and never held whole.
 static bool WriteDecoded(void* file, const unsigned char* bytes, unsigned count) {

@@ -4,6 +4,12 @@
 
 #include <windows.h>
 
+// A full disk can accept the write call yet keep fewer bytes: only the whole piece counts.
+inline bool WriteWhole(HANDLE file, const void* bytes, DWORD size) {
+    DWORD written = 0;
+    return WriteFile(file, bytes, size, &written, 0) && written == size;
+}
+
 #ifdef SETUP_PACKED
 
 // False when the payload of a packed package has no header that can be one (unpack.h).
@@ -18,11 +24,7 @@ bool PayloadWasDamaged();
 
 inline bool PayloadHeaderHolds(const void*, DWORD) { return true; }
 
-// A full disk can accept the write call yet keep fewer bytes: only the whole payload counts.
-inline bool WritePayloadContent(HANDLE file, const void* payload, DWORD size) {
-    DWORD written = 0;
-    return WriteFile(file, payload, size, &written, 0) && written == size;
-}
+inline bool WritePayloadContent(HANDLE file, const void* payload, DWORD size) { return WriteWhole(file, payload, size); }
 
 inline bool PayloadWasDamaged() { return false; }
 

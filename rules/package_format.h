@@ -140,8 +140,8 @@
    the last file's: the CRC-32C of the manifest's entries (ManifestChecksum in checksum.h).
    Nothing else: a list of another size, or none, makes the package damaged. */
 /* A packed package (IDS_COMPRESSION): every payload starts with a header of
-   SETUP_PACKED_HEADER_SIZE bytes: byte 0 its kind, bytes 1 to 3 zero, bytes 4 to 7 the file's
-   size, little-endian. A stored payload (SETUP_PACKED_STORED) holds exactly the file's bytes
+   SETUP_PACKED_HEADER_SIZE bytes: byte 0 its kind, bytes 1 to 3 zero, the 4 bytes from
+   SETUP_PACKED_SIZE_AT the file's size, little-endian. A stored payload (SETUP_PACKED_STORED) holds exactly the file's bytes
    after its header. A packed one (SETUP_PACKED_LZMA2) holds whole LZMA2 chunks that decode to
    exactly the file's size and continue the stream of the packed payloads listed before it:
    one stream, and one dictionary of SETUP_PACKED_DICTIONARY_SIZE bytes, across the package's
@@ -151,6 +151,7 @@
    static storage of the packing stub: it adds to the image's size in memory (not its file),
    which the 80 MiB between SETUP_MAX_PAYLOAD_MIB and the measured limit leave room for. */
 #define SETUP_PACKED_HEADER_SIZE 8
+#define SETUP_PACKED_SIZE_AT 4
 #define SETUP_PACKED_STORED 0
 #define SETUP_PACKED_LZMA2 1
 #define SETUP_PACKED_DICTIONARY_SIZE (8 * 1024 * 1024)
@@ -168,6 +169,7 @@ static_assert(IDS_NOTICE < IDS_UNATTENDED && IDS_UNATTENDED < IDS_EXIT_CODES && 
 static_assert(IDS_UNATTENDED < IDS_REGISTER_PRODUCT_CODE && IDS_REGISTER_USER_FALLBACK < IDS_REGISTER_UNINSTALL &&
                   IDS_REGISTER_QUIET_ARGUMENTS < IDS_COMPRESSION && IDS_COMPRESSION < IDS_FIRST_SUBFOLDER,
               "the registered entry's texts do not overlap the other entries or the lists");
+static_assert(SETUP_PACKED_SIZE_AT + 4 == SETUP_PACKED_HEADER_SIZE, "the file's size ends the packed header");
 static_assert(SETUP_ENTRY_CAPACITY <= SETUP_MESSAGE_CAPACITY,
               "an entry's payload name is mapped in the payload lookup's work buffer");
 #endif

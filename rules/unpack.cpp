@@ -305,7 +305,7 @@ bool ReadPackedPayload(const void* payload, unsigned size, PackedPayload* packed
     if (size < SETUP_PACKED_HEADER_SIZE) return false;
     if (p[0] != SETUP_PACKED_STORED && p[0] != SETUP_PACKED_LZMA2) return false;
     if ((p[1] | p[2] | p[3]) != 0) return false;
-    const unsigned fileSize = LoadLittle32(p + 4);
+    const unsigned fileSize = LoadLittle32(p + SETUP_PACKED_SIZE_AT);
     const unsigned bodySize = size - SETUP_PACKED_HEADER_SIZE;
     if (p[0] == SETUP_PACKED_STORED && bodySize != fileSize) return false;
     packed->kind = p[0];

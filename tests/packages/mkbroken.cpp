@@ -123,8 +123,7 @@ std::string PackFiles(Package* p, const std::string& scratch) {
         listed.push_back(i);
     }
     Package packed;
-    std::vector<PackedFile> files;
-    std::string problem = PackPayloads(withBytes, scratch, &packed, &files);
+    std::string problem = PackPayloads(withBytes, scratch, &packed);
     if (!problem.empty()) return problem;
     for (size_t k = 0; k < listed.size(); ++k) {
         p->files[listed[k]].source = packed.files[k].source;
@@ -157,9 +156,9 @@ std::string DamageStream(Package* p, const std::string& entry, bool cut, long si
     if (cut) bytes.pop_back();
     if (sizeDelta) {
         uint32_t size = 0;
-        for (int i = 0; i < 4; ++i) size |= uint32_t(uint8_t(bytes[4 + size_t(i)])) << (8 * i);
+        for (int i = 0; i < 4; ++i) size |= uint32_t(uint8_t(bytes[SETUP_PACKED_SIZE_AT + i])) << (8 * i);
         size = uint32_t(int64_t(size) + sizeDelta);
-        for (int i = 0; i < 4; ++i) bytes[4 + size_t(i)] = char(uint8_t(size >> (8 * i)));
+        for (int i = 0; i < 4; ++i) bytes[SETUP_PACKED_SIZE_AT + i] = char(uint8_t(size >> (8 * i)));
     }
     if (!(std::ofstream(f->source, std::ios::binary | std::ios::trunc) << bytes)) return "cannot write " + f->source;
     f->size = bytes.size();

@@ -144,9 +144,9 @@ Bytes Concatenated(const std::vector<Bytes>& files) {
     return all;
 }
 
-Bytes Noise(size_t size, uint32_t seed) {
+Bytes Noise(size_t size, uint32_t start) {
     Bytes bytes(size);
-    uint32_t state = seed;
+    uint32_t state = start;
     for (uint8_t& b : bytes) state = state * 1103515245u + 12345u, b = uint8_t(state >> 16);
     return bytes;
 }
