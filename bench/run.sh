@@ -3,10 +3,11 @@
 # On disk, on a RAM drive and cold; build time, stub overhead, peak memory; report and charts.
 # And the uninstallers: ours against NSIS's (WriteUninstaller), their sizes and a silent uninstall;
 # and Compression = lzma against makensis's zlib and solid LZMA (bench/compression.sh).
-# usage: bench/run.sh [--small | --uninstall | --compression]   (--small: tiny sizes, one round,
-# only the byte checks matter, the compression rows among them; --uninstall: the uninstall rows
-# alone, into bench/results/uninstall/; --compression: the compression rows alone, ROUNDS=3 by
-# default, into bench/results/compression/)
+# usage: bench/run.sh [--small | --uninstall | --compression | --size]   (--small: tiny sizes, one
+# round, only the byte checks matter, the compression rows among them; --uninstall: the uninstall
+# rows alone, into bench/results/uninstall/; --compression: the compression rows alone, ROUNDS=3
+# by default, into bench/results/compression/; --size: where the bytes go and the two size
+# targets, nothing timed, into bench/results/size/)
 # Results go to bench/results/ (results.md, results.csv, *.png). Nothing here fails on a timing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,7 +49,7 @@ RAM_DRIVE_MIB=1024
 RAM_DRIVE_LETTER=r:
 INSTALL_VARIANTS="ours ours_unicode ours_silent ours_progress ours_unicode_silent ours_reinstall nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off cp ui_floor write_map write_chunks write_buffer write_new write_unnamed"
 COLD_VARIANTS="ours ours_unicode ours_silent ours_progress ours_unicode_silent nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_off cp ui_floor write_map write_chunks write_buffer write_new write_unnamed"
-small="" only_uninstall="" only_compression=""
+small="" only_uninstall="" only_compression="" only_size=""
 case ${1:-} in
     --small) small=yes ROUNDS=1 BIG_BYTES=$(( 2 * 1024 * 1024 )) MANY_COUNT=50 WARM_MIB=0 RAM_DRIVE_MIB=64 ;;
     # Without the 200 MiB file, which only the installs need.
@@ -56,6 +57,8 @@ case ${1:-} in
     # Its 200 MiB case takes most of a round (NSIS decoding 200 MiB of LZMA): three rounds keep
     # the mode within about a quarter of an hour.
     --compression) only_compression=yes ROUNDS=${rounds_asked:-3} ;;
+    # The sizes need no timed run and no large file.
+    --size) only_size=yes ROUNDS=1 BIG_BYTES=1024 MANY_COUNT=50 ;;
 esac
 UNINSTALL_VARIANTS="ours ours_unicode nsis_in_place nsis_from_temp"
 SAMPLE_VARIANTS="ours_silent full_silent full_lzma_silent"
@@ -91,6 +94,7 @@ wine_session_use_desktop
 [ -n "$small" ] && out=$work/results
 [ -n "$only_uninstall" ] && out=$out/uninstall
 [ -n "$only_compression" ] && out=$out/compression
+[ -n "$only_size" ] && out=$out/size
 mkdir -p "$out"
 
 # The RAM drive: a tmpfs as a Wine drive letter, where the disk plays no part in a run.
@@ -405,7 +409,7 @@ if [ -n "$only_compression" ]; then
 fi
 cat "$data/big/files/"* "$data/many/files/"* "$data/sample/files/"* >/dev/null  # the page cache warm for the warm runs
 # Round 0 warms up (Wine's desktop window, fonts, the DLLs in the page cache) and is not kept.
-[ -n "$only_uninstall" ] || for round in $(seq $first_round $ROUNDS); do
+[ -n "$only_uninstall$only_size" ] || for round in $(seq $first_round $ROUNDS); do
     read -r ms _ _ <<<"$(run_driver run "$(winpath "$programs/start_floor.exe")")"
     record install_ms start start_floor disk $round "$ms"
     for place in $places; do
@@ -422,7 +426,7 @@ cat "$data/big/files/"* "$data/many/files/"* "$data/sample/files/"* >/dev/null  
 done
 
 # === Cold runs: the installer (and for the floors, the files) read from the disk =================
-if [ -z "$cold_skip" ] && [ -z "$only_uninstall" ]; then
+if [ -z "$cold_skip" ] && [ -z "$only_uninstall$only_size" ]; then
     for round in $(seq 1 $ROUNDS); do
         for p in big many; do
             for variant in $(rotate $round $COLD_VARIANTS); do run_variant $p $variant cold $round; done
@@ -515,7 +519,7 @@ for variant in $UNINSTALL_VARIANTS; do
     install_for_uninstall five $variant "C:\\bench\\$variant" "$WINEPREFIX/drive_c/bench/$variant"
     record uninstaller_bytes five $variant disk 1 "$(stat -c %s "$WINEPREFIX/drive_c/bench/$variant/$self")"
 done
-for round in $(seq $first_round $ROUNDS); do
+[ -n "$only_size" ] || for round in $(seq $first_round $ROUNDS); do
     for variant in $(rotate $round $UNINSTALL_VARIANTS); do run_uninstall many $variant $round; done
 done
 rm -rf "$WINEPREFIX/drive_c/bench"
@@ -602,25 +606,7 @@ if [ -n "$only_uninstall" ]; then
     exit 0
 fi
 
-start_floor=$(cell install_ms start start_floor disk)
-ours_overhead=$(med overhead_bytes sample ours disk)
-five_ours=$(med overhead_bytes five ours disk)
-ours_unicode_overhead=$(med overhead_bytes sample ours_unicode disk)
-full_overhead=$(med overhead_bytes sample full disk)
-full_lzma_overhead=$(med overhead_bytes sample full_lzma disk)
-five_ours_unicode=$(med overhead_bytes five ours_unicode disk)
-five_nsis=$(med overhead_bytes five nsis disk)
-{
-    echo "# Benchmarks ($(date -u +%Y-%m-%d), $ROUNDS round(s)$([ -z "$small" ] && echo " after a warm-up round"); Wine $(wine --version))"
-    echo
-    [ -n "$small" ] && echo "A --small run: tiny sizes, so the figures and verdicts below mean nothing." && echo
-    echo "Each figure: median (min–max) over the rounds, in ms unless named otherwise."
-    if [ -n "$ram_skip" ]; then echo "RAM drive: skipped ($ram_skip)."
-    else echo "RAM drive: a $RAM_DRIVE_MIB MiB tmpfs as drive ${RAM_DRIVE_LETTER^^}, the install folder on it."; fi
-    if [ -n "$cold_skip" ]; then echo "Cold runs: skipped ($cold_skip)."
-    else echo "Cold runs: the page cache dropped (drop_caches) before each run, the install folder on disk."; fi
-    echo "Memory written and freed before each run: $WARM_MIB MiB."
-    echo
+size_report() {
     echo "## Stub overhead (Setup.exe size minus payload bytes)"
     echo
     echo "| package | ours | ours, Unicode kit | NSIS 3 (SetCompress off) | NSIS / ours |"
@@ -644,6 +630,45 @@ five_nsis=$(med overhead_bytes five nsis disk)
     echo "image_bytes counts the full-options package's uninstaller among its payloads; the overhead"
     echo "above counts it as overhead, since the package's files do not hold it."
     echo
+}
+size_targets() {
+    echo "- stub overhead of the sample <= $TARGET_OVERHEAD_BYTES bytes: $ours_overhead bytes: $(verdict "a <= b" "$ours_overhead" $TARGET_OVERHEAD_BYTES)"
+    echo "- overhead of the full-options package (stored) <= $TARGET_FULL_OVERHEAD_BYTES bytes: $full_overhead bytes: $(verdict "a <= b" "$full_overhead" $TARGET_FULL_OVERHEAD_BYTES)"
+}
+start_floor=$(cell install_ms start start_floor disk)
+ours_overhead=$(med overhead_bytes sample ours disk)
+five_ours=$(med overhead_bytes five ours disk)
+ours_unicode_overhead=$(med overhead_bytes sample ours_unicode disk)
+full_overhead=$(med overhead_bytes sample full disk)
+full_lzma_overhead=$(med overhead_bytes sample full_lzma disk)
+five_ours_unicode=$(med overhead_bytes five ours_unicode disk)
+five_nsis=$(med overhead_bytes five nsis disk)
+if [ -n "$only_size" ]; then
+    {
+        echo "# Sizes ($(date -u +%Y-%m-%d))"
+        echo
+        size_report
+        echo "The kit's stubs (bytes): $(for f in stub-basic stub stub-unicode stub-lzma stub-unicode-lzma uninstall uninstall-unicode; do printf '%s %s; ' $f.exe "$(stat -c %s "$SETUP_KIT/$f.exe")"; done | sed 's/; $/./')"
+        echo
+        echo "## Targets"
+        echo
+        size_targets
+    } >"$out/results.md"
+    cat "$out/results.md"
+    exit 0
+fi
+{
+    echo "# Benchmarks ($(date -u +%Y-%m-%d), $ROUNDS round(s)$([ -z "$small" ] && echo " after a warm-up round"); Wine $(wine --version))"
+    echo
+    [ -n "$small" ] && echo "A --small run: tiny sizes, so the figures and verdicts below mean nothing." && echo
+    echo "Each figure: median (min–max) over the rounds, in ms unless named otherwise."
+    if [ -n "$ram_skip" ]; then echo "RAM drive: skipped ($ram_skip)."
+    else echo "RAM drive: a $RAM_DRIVE_MIB MiB tmpfs as drive ${RAM_DRIVE_LETTER^^}, the install folder on it."; fi
+    if [ -n "$cold_skip" ]; then echo "Cold runs: skipped ($cold_skip)."
+    else echo "Cold runs: the page cache dropped (drop_caches) before each run, the install folder on disk."; fi
+    echo "Memory written and freed before each run: $WARM_MIB MiB."
+    echo
+    size_report
     echo "## Install time /S: the sample and the full-options package built from its files, on disk"
     echo
     echo "| installer | on disk | peak working set (KiB) |"
@@ -731,8 +756,7 @@ five_nsis=$(med overhead_bytes five nsis disk)
     echo
     echo "## Targets (medians)"
     echo
-    echo "- stub overhead of the sample <= $TARGET_OVERHEAD_BYTES bytes: $ours_overhead bytes: $(verdict "a <= b" "$ours_overhead" $TARGET_OVERHEAD_BYTES)"
-    echo "- overhead of the full-options package (stored) <= $TARGET_FULL_OVERHEAD_BYTES bytes: $full_overhead bytes: $(verdict "a <= b" "$full_overhead" $TARGET_FULL_OVERHEAD_BYTES)"
+    size_targets
     for pl in $places; do
         for p in big many; do
             t=$TARGET_BIG_OVER_LIMIT; [ $p = many ] && t=$TARGET_MANY_OVER_LIMIT

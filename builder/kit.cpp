@@ -60,7 +60,16 @@ std::string KitStub(const Kit& kit, bool unicode, bool packed) {
     return kit.dir + (unicode ? "/stub-unicode" : "/stub") + (packed ? "-lzma.exe" : ".exe");
 }
 
-std::string KitStub(const Kit& kit, const Package& p) { return KitStub(kit, p.unicode, p.compression != "none"); }
+// stub-basic.exe is built without the steps these keys ask for (SETUP_BASIC): it must never
+// be given a package that takes one of them.
+static bool TakesOptionSteps(const Package& p) {
+    return p.unattended || p.msiExitCodes || p.launch != "installer" || p.registers;
+}
+
+std::string KitStub(const Kit& kit, const Package& p) {
+    if (!p.unicode && p.compression == "none" && !TakesOptionSteps(p)) return kit.dir + "/stub-basic.exe";
+    return KitStub(kit, p.unicode, p.compression != "none");
+}
 
 std::string KitUninstaller(const Kit& kit, bool unicode) {
     return kit.dir + (unicode ? "/uninstall-unicode.exe" : "/uninstall.exe");
@@ -137,5 +146,8 @@ std::string KitLacks(const Kit& kit, const Package& p) {
             return "the kit in " + kit.dir + " has no " + language.name + " texts for the uninstaller (" +
                    SharedResourcesPath(kit, language, true) + "), which Uninstaller = yes needs";
     }
+    if (!IsFile(KitStub(kit, p)))
+        return "the kit in " + kit.dir + " has no " + KitStub(kit, p).substr(kit.dir.size() + 1) +
+               ", which a package without options is written from";
     return "";
 }

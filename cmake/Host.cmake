@@ -8,7 +8,7 @@ set(SETUP_WIN32_DIR "${CMAKE_BINARY_DIR}/win32")
 set(SETUP_KIT "${CMAKE_BINARY_DIR}/share/mkinstaller")
 set(SETUP_PROBE_EXE "${SETUP_WIN32_DIR}/tests/packages/Probe.exe")
 set(SETUP_ORVANTA_EXE "${SETUP_WIN32_DIR}/samples/orvanta/Orvanta.exe")
-set(SETUP_KIT_FILES "${SETUP_KIT}/stub.exe" "${SETUP_KIT}/stub-unicode.exe" "${SETUP_KIT}/stub-lzma.exe"
+set(SETUP_KIT_FILES "${SETUP_KIT}/stub.exe" "${SETUP_KIT}/stub-basic.exe" "${SETUP_KIT}/stub-unicode.exe" "${SETUP_KIT}/stub-lzma.exe"
     "${SETUP_KIT}/stub-unicode-lzma.exe" "${SETUP_KIT}/common-resources.res"
     "${SETUP_KIT}/common-resources-en.res" "${SETUP_KIT}/uninstall.exe" "${SETUP_KIT}/uninstall-unicode.exe"
     "${SETUP_KIT}/uninstall-resources.res" "${SETUP_KIT}/uninstall-resources-en.res")

@@ -36,42 +36,49 @@ set(SETUP_STUB_IMPORTS kernel32 user32 advapi32)
 # Two kits from the same sources, chosen at compile time the way the platform's headers choose
 # between their A and W names: the ANSI stub (stub.exe) and the Unicode stub (stub-unicode.exe,
 # -DUNICODE: UTF-16 texts and the W functions throughout).
-function(add_stub_kit kit output uninstaller)
-    cmake_parse_arguments(KIT "" "" "DEFINITIONS" ${ARGN})
-    add_library(setup_options${kit} INTERFACE)
-    target_compile_options(setup_options${kit} INTERFACE ${SETUP_STUB_COMPILE_OPTIONS})
-    target_compile_definitions(setup_options${kit} INTERFACE ${KIT_DEFINITIONS})
-    target_include_directories(setup_options${kit} INTERFACE resources)
+# The floors of a stub and the stub linked from them, the floors' libraries named with variant;
+# the engine's files ENGINE.
+function(add_stub_floors variant output)
+    cmake_parse_arguments(VARIANT "" "" "DEFINITIONS;ENGINE" ${ARGN})
+    add_library(setup_options${variant} INTERFACE)
+    target_compile_options(setup_options${variant} INTERFACE ${SETUP_STUB_COMPILE_OPTIONS})
+    target_compile_definitions(setup_options${variant} INTERFACE ${VARIANT_DEFINITIONS})
+    target_include_directories(setup_options${variant} INTERFACE resources)
     function(add_floor name)
         cmake_parse_arguments(FLOOR "" "" "SOURCES;BELOW" ${ARGN})
-        add_library(setup${kit}_${name} OBJECT ${FLOOR_SOURCES})
-        target_include_directories(setup${kit}_${name} PUBLIC ${name})
-        target_link_libraries(setup${kit}_${name} PUBLIC setup_options${kit} ${FLOOR_BELOW})
+        add_library(setup${variant}_${name} OBJECT ${FLOOR_SOURCES})
+        target_include_directories(setup${variant}_${name} PUBLIC ${name})
+        target_link_libraries(setup${variant}_${name} PUBLIC setup_options${variant} ${FLOOR_BELOW})
     endfunction()
     add_floor(rules SOURCES rules/text.cpp rules/rules.cpp rules/checksum.cpp rules/unattended.cpp)
-    add_floor(state SOURCES state/setup_state.cpp state/memory.cpp BELOW setup${kit}_rules)
-    set(engine_sources engine/system_dlls.cpp engine/manifest.cpp engine/install_folder.cpp engine/payload.cpp
-        engine/verify.cpp engine/extract.cpp engine/shell_launch.cpp engine/register.cpp
-        engine/register_scope.cpp)
-    add_floor(engine SOURCES ${engine_sources} BELOW setup${kit}_state)
-    target_sources(setup${kit}_engine PRIVATE engine/install_files.cpp engine/command_line.cpp)
+    add_floor(state SOURCES state/setup_state.cpp state/memory.cpp BELOW setup${variant}_rules)
+    add_floor(engine SOURCES ${VARIANT_ENGINE} BELOW setup${variant}_state)
     add_floor(dialogs SOURCES dialogs/welcome.cpp dialogs/replace.cpp dialogs/folder.cpp dialogs/browser.cpp
-        dialogs/progress.cpp BELOW setup${kit}_engine)
-    add_floor(setup SOURCES setup/setup_main.cpp BELOW setup${kit}_dialogs)
-    add_executable(setup${kit}_stub_image $<TARGET_OBJECTS:setup${kit}_rules> $<TARGET_OBJECTS:setup${kit}_state>
-        $<TARGET_OBJECTS:setup${kit}_engine> $<TARGET_OBJECTS:setup${kit}_dialogs> $<TARGET_OBJECTS:setup${kit}_setup>)
-    target_link_libraries(setup${kit}_stub_image PRIVATE ${SETUP_STUB_IMPORTS})
-    target_link_options(setup${kit}_stub_image PRIVATE ${SETUP_STUB_LINK_OPTIONS} -Wl,-e,_SetupMain@0)
-    set_target_properties(setup${kit}_stub_image PROPERTIES
+        dialogs/progress.cpp BELOW setup${variant}_engine)
+    add_floor(setup SOURCES setup/setup_main.cpp BELOW setup${variant}_dialogs)
+    add_executable(setup${variant}_stub_image $<TARGET_OBJECTS:setup${variant}_rules> $<TARGET_OBJECTS:setup${variant}_state>
+        $<TARGET_OBJECTS:setup${variant}_engine> $<TARGET_OBJECTS:setup${variant}_dialogs> $<TARGET_OBJECTS:setup${variant}_setup>)
+    target_link_libraries(setup${variant}_stub_image PRIVATE ${SETUP_STUB_IMPORTS})
+    target_link_options(setup${variant}_stub_image PRIVATE ${SETUP_STUB_LINK_OPTIONS} -Wl,-e,_SetupMain@0)
+    set_target_properties(setup${variant}_stub_image PROPERTIES
         OUTPUT_NAME ${output} RUNTIME_OUTPUT_DIRECTORY "${SETUP_KIT_DIR}" LINKER_LANGUAGE CXX)
+endfunction()
+
+# The engine's files the basic stub calls; the others are the option steps'.
+set(SETUP_BASIC_ENGINE_SOURCES engine/system_dlls.cpp engine/manifest.cpp engine/install_folder.cpp
+    engine/payload.cpp engine/verify.cpp engine/extract.cpp engine/register_scope.cpp engine/install_files.cpp)
+
+function(add_stub_kit kit output uninstaller)
+    cmake_parse_arguments(KIT "" "" "DEFINITIONS" ${ARGN})
+    set(engine_sources ${SETUP_BASIC_ENGINE_SOURCES} engine/shell_launch.cpp engine/register.cpp engine/command_line.cpp)
+    add_stub_floors("${kit}" ${output} DEFINITIONS ${KIT_DEFINITIONS} ENGINE ${engine_sources})
 
     # The packing stub (OUTPUT-lzma.exe), for packages with Compression: the same floors with
     # the decoder among the rules and the engine built to write packed payloads (SETUP_PACKED),
     # so a package without it carries none of that code.
     add_library(setup${kit}_rules_lzma OBJECT rules/unpack.cpp)
     target_link_libraries(setup${kit}_rules_lzma PUBLIC setup${kit}_rules)
-    add_library(setup${kit}_engine_lzma OBJECT ${engine_sources} engine/install_files.cpp engine/command_line.cpp
-        engine/packed.cpp)
+    add_library(setup${kit}_engine_lzma OBJECT ${engine_sources} engine/packed.cpp)
     target_include_directories(setup${kit}_engine_lzma PUBLIC engine)
     target_compile_definitions(setup${kit}_engine_lzma PRIVATE SETUP_PACKED)
     target_link_libraries(setup${kit}_engine_lzma PUBLIC setup${kit}_state setup${kit}_rules_lzma)
@@ -119,6 +126,11 @@ set_source_files_properties(state/memory.cpp PROPERTIES
 # compiler nor a link.
 set(SETUP_KIT_DIR "${CMAKE_BINARY_DIR}/kit" CACHE PATH "Where the kit for mkinstaller goes")
 add_stub_kit("" stub uninstall)
+# The basic stub (stub-basic.exe): the ANSI stub without the steps only an opted-in package
+# takes, for a package that opts into nothing (the sample among them).
+# Their calls in SetupMain are dropped by the compiler (the steps' guard is a constant false),
+# so the option steps' files are not linked and their imports are not in the stub either.
+add_stub_floors(_basic stub-basic DEFINITIONS SETUP_BASIC ENGINE ${SETUP_BASIC_ENGINE_SOURCES})
 add_stub_kit(_unicode stub-unicode uninstall-unicode DEFINITIONS UNICODE _UNICODE SETUP_UNICODE)
 
 # common-resources.res holds the Russian texts, common-resources-LL.res those of language LL;
@@ -144,6 +156,6 @@ foreach(language IN ITEMS ru en)
     list(APPEND SETUP_KIT_RESOURCES "${res}")
 endforeach()
 endforeach()
-add_custom_target(setup_kit ALL DEPENDS setup_stub_image setup_unicode_stub_image setup_lzma_stub_image
+add_custom_target(setup_kit ALL DEPENDS setup_stub_image setup_basic_stub_image setup_unicode_stub_image setup_lzma_stub_image
     setup_unicode_lzma_stub_image uninstall_image uninstall_unicode_image
     ${SETUP_KIT_RESOURCES})

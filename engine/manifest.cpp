@@ -36,7 +36,7 @@ void LoadPackageNames() {
         FailWithMessage(IDS_SETUP_DAMAGED, 0);
     VerifyManifest();
     SetupChar entry[SETUP_OPTION_CAPACITY];
-    if (LoadText(IDS_LAUNCH, entry, CountOf(entry)) != 0) SetupState.LaunchKind = entry[0];
+    if (kSetupOptions && LoadText(IDS_LAUNCH, entry, CountOf(entry)) != 0) SetupState.LaunchKind = entry[0];
 }
 
 void ReadManifestList(unsigned firstId, SetupChar* buffer, unsigned capacity, EntryHandler use,

@@ -62,7 +62,7 @@ static void AskForFolder() {
         ProposeDefaultFolder();
         // /D= only changes what is proposed, and the user still sees it; a value that did
         // not fit is never proposed cut.
-        if (g_options.folderGiven && !g_options.folderCut)
+        if (kSetupOptions && g_options.folderGiven && !g_options.folderCut)
             CopyText(SetupState.InstallDir, CountOf(SetupState.InstallDir), g_options.folder);
         ShowDialog(IDD_FOLDER, FolderDlgProc);
     }
@@ -87,19 +87,19 @@ static int RunSetup() {
     // Before anything can fail, so that a command line or a manifest that fails ends with the
     // package's codes too; it only picks the codes, so it needs no checked manifest.
     SetupChar exitCodes[SETUP_OPTION_CAPACITY];
-    SetupState.MsiExitCodes = LoadText(IDS_EXIT_CODES, exitCodes, CountOf(exitCodes)) != 0;
+    SetupState.MsiExitCodes = kSetupOptions && LoadText(IDS_EXIT_CODES, exitCodes, CountOf(exitCodes)) != 0;
     // Before anything can fail, so the log has every message.
-    ReadUnattendedOptions(&g_options);
+    if (kSetupOptions) ReadUnattendedOptions(&g_options);
     CopyText(SetupState.AppPathsKey, CountOf(SetupState.AppPathsKey), kAppPathsPrefix);
     LoadPackageNames();
     // Before the first dialog: a second run must not show one.
-    EndIfProductRunning();
+    if (kSetupOptions) EndIfProductRunning();
     LoadText(IDS_SETUP, SetupState.Caption, CountOf(SetupState.Caption));
     AppendText(SetupState.Caption, CountOf(SetupState.Caption), SETUP_T(" - "));
     AppendText(SetupState.Caption, CountOf(SetupState.Caption), SetupState.ProductName);
     AppendText(SetupState.AppPathsKey, CountOf(SetupState.AppPathsKey), SetupState.MainExeName);
 
-    const bool asks = g_options.mode == kSetupAsks;
+    const bool asks = !kSetupOptions || g_options.mode == kSetupAsks;
     if (asks) AskForFolder();
     else SettleFolderUnattended();
     // A folder of 511 characters has no room for its backslash, and without it every
@@ -111,18 +111,18 @@ static int RunSetup() {
     // An administrator's /D= names a folder that may be several levels deep; the folder the
     // user settles is one level below a folder that exists.
     CreateInstallFolders(!asks && g_options.folderGiven);
-    if (g_options.mode == kSetupSilent) InstallFiles(0);
+    if (kSetupOptions && g_options.mode == kSetupSilent) InstallFiles(0);
     else if (ShowDialog(IDD_PROGRESS, ProgressDlgProc) == -1) FailSetup(SETUP_T("Error: DialogBox() failed"), 0);
     // Only once every file is written and verified: an entry for a half-written install would
     // have the next installer and Apps & Features take it for a whole one.
-    RegisterInstallation();
+    if (kSetupOptions) RegisterInstallation();
     // An unattended run starts nothing and has nobody to pause for.
     if (!asks) return 0;
     SetCursor(previousCursor);
-    if (SetupState.LaunchKind == SETUP_T('n')) return 0;
+    if (kSetupOptions && SetupState.LaunchKind == SETUP_T('n')) return 0;
 
     Sleep(600);
-    if (SetupState.LaunchKind == SETUP_T('u')) LaunchAsDesktopUser();
+    if (kSetupOptions && SetupState.LaunchKind == SETUP_T('u')) LaunchAsDesktopUser();
     else LaunchMainProgram();
     return 0;
 }

@@ -58,7 +58,7 @@ void LogOnly(const SetupChar* text) {
 static const SetupChar kProductLockPrefix[] = SETUP_T("Global\\SetupProduct:");
 
 void EndIfProductRunning() {
-    if (!SetupState.MsiExitCodes) return;
+    if (!kSetupOptions || !SetupState.MsiExitCodes) return;
     SetupChar name[CountOf(kProductLockPrefix) + SETUP_NAME_CAPACITY];
     CopyText(name, CountOf(name), kProductLockPrefix);
     AppendText(name, CountOf(name), SetupState.ProductName);
@@ -71,8 +71,8 @@ void EndIfProductRunning() {
 void ShowWarning(HWND owner, const SetupChar* text) {
     // Logged before it is shown, so the log has it even when the box is never answered.
     SetupChar line[SETUP_LOG_LINE_CAPACITY];
-    WriteLogLine(line, FormatLogLine(line, CountOf(line), text));
-    if (!SetupState.Silent) MessageBox(owner, text, SetupState.Caption, MB_ICONWARNING | MB_SETFOREGROUND);
+    if (kSetupOptions) WriteLogLine(line, FormatLogLine(line, CountOf(line), text));
+    if (!kSetupOptions || !SetupState.Silent) MessageBox(owner, text, SetupState.Caption, MB_ICONWARNING | MB_SETFOREGROUND);
 }
 
 void OpenLog(const SetupChar* path) {
@@ -84,8 +84,8 @@ void OpenLog(const SetupChar* path) {
 
 void EndSetup(UINT code) {
     SetupChar line[SETUP_CAPTION_CAPACITY];
-    if (!SetupState.ExitCodeUnread) WriteLogLine(line, FormatExitLine(line, CountOf(line), code));
-    if (SetupState.Log != 0) CloseHandle(SetupState.Log);
+    if (kSetupOptions && !SetupState.ExitCodeUnread) WriteLogLine(line, FormatExitLine(line, CountOf(line), code));
+    if (kSetupOptions && SetupState.Log != 0) CloseHandle(SetupState.Log);
     ExitProcess(code);
 }
 
@@ -93,7 +93,7 @@ void CancelSetup(HWND owner) {
     SetupChar text[SETUP_CAPTION_CAPACITY];
     LoadText(IDS_SETUP_CANCELLED, text, CountOf(text));
     ShowWarning(owner, text);
-    EndSetup(SetupState.MsiExitCodes ? 1602 : 0);
+    EndSetup(kSetupOptions && SetupState.MsiExitCodes ? 1602 : 0);
 }
 
 void FailSetup(const SetupChar* text, HWND owner) {
@@ -101,11 +101,11 @@ void FailSetup(const SetupChar* text, HWND owner) {
     ShowWarning(owner, text);
     // Behind the exit code its reader was given, a second verdict would contradict it; the
     // message alone says what was left.
-    if (!SetupState.ExitCodeUnread) {
+    if (!kSetupOptions || !SetupState.ExitCodeUnread) {
         LoadText(IDS_SETUP_FAILED, failed, CountOf(failed));
         ShowWarning(owner, failed);
     }
-    EndSetup(SetupState.MsiExitCodes ? 1603 : 1);
+    EndSetup(kSetupOptions && SetupState.MsiExitCodes ? 1603 : 1);
 }
 
 void FailWithMessage(unsigned id, HWND owner) {

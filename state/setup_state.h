@@ -7,6 +7,16 @@
 #include "package_format.h"
 #include "setup_char.h"
 
+// The basic stub (SETUP_BASIC) is written for a package that opts into nothing, and mkinstaller
+// gives it no other: every step only an opted-in package takes (the command line, the log, the
+// exit codes and product lock of ExitCodes = msi, the registry, the launch as the desktop's
+// user) is guarded by this constant, so none of their code is in that stub.
+#ifdef SETUP_BASIC
+constexpr bool kSetupOptions = false;
+#else
+constexpr bool kSetupOptions = true;
+#endif
+
 struct SetupStateFields {
     SetupChar AppPathsKey[SETUP_APP_PATHS_CAPACITY];
     SetupChar InstallDir[SETUP_FOLDER_CAPACITY];

@@ -39,7 +39,7 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files.txt"
     printf '%s\n' ./usr/bin/mkinstaller ./usr/lib/cmake/Mkinstaller/MkinstallerConfig.cmake \
         ./usr/lib/cmake/Mkinstaller/MkinstallerConfigVersion.cmake ./usr/share/man/man1/mkinstaller.1.gz \
         ./usr/share/mkinstaller/common-resources.res ./usr/share/mkinstaller/common-resources-en.res \
-        ./usr/share/mkinstaller/stub.exe ./usr/share/mkinstaller/stub-unicode.exe \
+        ./usr/share/mkinstaller/stub.exe ./usr/share/mkinstaller/stub-basic.exe ./usr/share/mkinstaller/stub-unicode.exe \
         ./usr/share/mkinstaller/stub-lzma.exe ./usr/share/mkinstaller/stub-unicode-lzma.exe \
         ./usr/share/mkinstaller/uninstall.exe ./usr/share/mkinstaller/uninstall-unicode.exe \
         ./usr/share/mkinstaller/uninstall-resources.res ./usr/share/mkinstaller/uninstall-resources-en.res
@@ -53,7 +53,7 @@ bin=$work/root/usr/bin/mkinstaller
 for doc in "${docs[@]}"; do
     cmp "$work/root/usr/share/doc/mkinstaller/$doc" "$source/$doc" || fail "the installed $doc differs"
 done
-for f in stub.exe stub-unicode.exe stub-lzma.exe stub-unicode-lzma.exe common-resources.res common-resources-en.res uninstall.exe uninstall-unicode.exe \
+for f in stub.exe stub-basic.exe stub-unicode.exe stub-lzma.exe stub-unicode-lzma.exe common-resources.res common-resources-en.res uninstall.exe uninstall-unicode.exe \
     uninstall-resources.res uninstall-resources-en.res; do
     cmp "$work/root/usr/share/mkinstaller/$f" "$SETUP_KIT/$f" || fail "the kit's $f differs"
 done

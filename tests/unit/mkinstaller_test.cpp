@@ -581,7 +581,8 @@ TEST(Mkinstaller, RegisterWritesItsManifestEntriesOnlyWhenThePackageSaysYes) {
 }
 
 // A kit of an older build has the ANSI stub and the Russian resources alone: a package that
-// needs more is a failed build that names what is missing, by a build and by --check.
+// needs more (or the basic stub, as one without options does) is a failed build that names
+// what is missing, by a build and by --check.
 TEST(Mkinstaller, AKitWithoutTheUnicodeStubOrALanguageFailsThePackagesThatNeedThem) {
     Workspace w;
     w.Write("Main.exe", kProgram);
@@ -594,6 +595,7 @@ TEST(Mkinstaller, AKitWithoutTheUnicodeStubOrALanguageFailsThePackagesThatNeedTh
         {"Languages = ru, en\n", "has no English texts (common-resources-en.res), which Languages = en needs"},
         {"Compression = lzma\n", "has no stub that decodes packed payloads ({dir}/stub-lzma.exe), which Compression = lzma "
                                   "needs"},
+        {"", "has no stub-basic.exe, which a package without options is written from"},
     };
     for (const auto& [keys, lacks] : cases) {
         SCOPED_TRACE(keys);
@@ -607,7 +609,7 @@ TEST(Mkinstaller, AKitWithoutTheUnicodeStubOrALanguageFailsThePackagesThatNeedTh
             EXPECT_FALSE(Exists(w.dir + "/Setup.exe"));
         }
     }
-    w.Write("package.ini", head + "[Files]\nMain.exe\n");
+    w.Write("package.ini", head + "Unattended = yes\n[Files]\nMain.exe\n");
     Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe' --kit '" + w.dir + "/kit'");
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
@@ -852,7 +854,7 @@ TEST(Mkinstaller, TheDepfileNamesEveryFileTheBuildReadAndEveryFolderAPatternWalk
               (std::vector<std::string>{w.dir + "/Setup.exe", w.dir + "/package.ini", w.dir + "/n.txt", w.dir + "/Main.exe",
                                         w.dir + "/Read Me.txt", w.dir + "/Данные/Файл $1.txt", w.dir + "/docs/a b/x.txt",
                                         w.dir, w.dir + "/docs", w.dir + "/docs/a b", w.dir + "/docs/c",
-                                        KIT_DIR "/stub.exe", KIT_DIR "/common-resources.res"}));
+                                        KIT_DIR "/stub-basic.exe", KIT_DIR "/common-resources.res"}));
     EXPECT_EQ(Listing(w.dir).find(".partial"), std::string::npos) << Listing(w.dir);
 }
 
@@ -1579,7 +1581,7 @@ TEST(Mkinstaller, APackageOfOneOtherLanguageTagsEverythingOfItsOwnWithIt) {
     ExpectVerifiesFor(image, kEnglish, {u"MAIN_EXE"});
     const std::vector<std::string> read = DepfileNames(ReadFile(w.dir + "/Setup.d"));
     EXPECT_EQ(std::vector<std::string>(read.end() - 3, read.end()),
-              (std::vector<std::string>{KIT_DIR "/stub.exe", KIT_DIR "/common-resources-en.res",
+              (std::vector<std::string>{KIT_DIR "/stub-basic.exe", KIT_DIR "/common-resources-en.res",
                                         KIT_DIR "/common-resources.res"}));
 }
 
@@ -1650,6 +1652,50 @@ TEST(Mkinstaller, AUnicodePackageIsWrittenFromTheUnicodeStubWithItsTextsAsUtf16)
 }
 
 // A package that says neither key, or says what they default to, is the installer it always was.
+// stub-basic.exe leaves out the steps of Unattended, ExitCodes, Launch and Register: a package
+// that sets any of them given that stub would silently lose it, so each must take another.
+TEST(Mkinstaller, OnlyAPackageWithoutOptionsIsWrittenFromTheBasicStub) {
+    Workspace w;
+    w.Write("Main.exe", kProgram);
+    const struct {
+        const char* keys;
+        const char* stub;
+    } cases[] = {
+        {"", "stub-basic.exe"},
+        {"Launch = installer\nRegister = no\nUnattended = no\n", "stub-basic.exe"},
+        {"Languages = ru, en\n[Texts.en]\nProductName = P\n", "stub-basic.exe"},
+        {"Unattended = yes\n", "stub.exe"},
+        {"ExitCodes = msi\n", "stub.exe"},
+        {"Launch = no\n", "stub.exe"},
+        {"Launch = user\n", "stub.exe"},
+        {"Register = yes\n", "stub.exe"},
+        {"Register = yes\nUninstaller = yes\n", "stub.exe"},
+        {"Unicode = yes\n", "stub-unicode.exe"},
+        {"Compression = lzma\n", "stub-lzma.exe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        std::string keys = c.keys, texts;
+        if (const size_t at = keys.find("[Texts"); at != std::string::npos) {
+            texts = keys.substr(at);
+            keys.erase(at);
+        }
+        w.Write("package.ini", "[Package]\nProductName = P\nMainProgram = Main.exe\n" + keys + "[Files]\nMain.exe\n" + texts);
+        Result r = w.Run("'" + w.dir + "/package.ini' -o '" + w.dir + "/Setup.exe'");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        PeImage image;
+        ASSERT_EQ(image.Load(w.dir + "/Setup.exe"), "");
+        const std::string stub = ReadFile(std::string(KIT_DIR "/") + c.stub);
+        ASSERT_FALSE(stub.empty());
+        const support::PeSection& code = image.sections.front();
+        EXPECT_TRUE(std::string(image.file.begin() + code.rawOffset, image.file.begin() + code.rawOffset + code.rawSize) ==
+                    stub.substr(code.rawOffset, code.rawSize))
+            << "the installer's code is not " << c.stub << "'s";
+    }
+    // Not the same code twice under two names.
+    EXPECT_NE(ReadFile(KIT_DIR "/stub-basic.exe"), ReadFile(KIT_DIR "/stub.exe"));
+}
+
 TEST(Mkinstaller, SayingTheDefaultLanguageAndKitWritesTheSameInstaller) {
     Workspace w;
     w.Write("Main.exe", kProgram);

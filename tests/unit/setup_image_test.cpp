@@ -81,11 +81,21 @@ TEST_F(SetupImage, SectionsAreSmallButThePayloadStartsOnAPageSoTheLoaderMapsIt) 
     }
 }
 
+using Imports = std::map<std::string, std::set<std::string>>;
+
+Imports ImportsOf(const PeImage& image) {
+    Imports imported;
+    for (const auto& [dll, functions] : image.imports) imported[dll].insert(functions.begin(), functions.end());
+    return imported;
+}
+
 // Exactly these, so a regression the hardening relies on shows: a static SHELL32 (its
 // dependencies would load from the installer's folder before SetupMain), the unbounded string
-// functions, wsprintfA (up to 1,024 bytes whatever the buffer), or any heap function.
+// functions, wsprintfA (up to 1,024 bytes whatever the buffer), or any heap function. The
+// sample opts into nothing, so its installer is the basic stub's; stub.exe adds the option
+// steps' imports and nothing else.
 TEST_F(SetupImage, ImportsExactlyTheSystemServicesItUsesAndNoRuntimeOrHeap) {
-    const std::map<std::string, std::set<std::string>> expected = {
+    const Imports basic = {
         {"KERNEL32.DLL",
          {"GetModuleHandleA", "FindResourceA", "SizeofResource", "LoadResource", "LockResource",
           "CreateFileA", "WriteFile", "CloseHandle", "GetFileAttributesA", "CreateDirectoryA",
@@ -94,26 +104,28 @@ TEST_F(SetupImage, ImportsExactlyTheSystemServicesItUsesAndNoRuntimeOrHeap) {
           "MoveFileExA", "DeleteFileA", "GetCurrentProcessId", "FlushFileBuffers",
           "WinExec", "Sleep", "ExitProcess",
           // DLLs from the system folder only, and the shell loaded from there on demand.
-          "GetProcAddress", "GetSystemDirectoryA", "LoadLibraryA",
-          // The unattended switches, read only when the package accepts them.
-          "GetCommandLineA",
-          // ExitCodes = msi: one run of a product at a time; Launch = user: the path for the shell.
-          "CreateMutexA", "GetLastError", "MultiByteToWideChar"}},
+          "GetProcAddress", "GetSystemDirectoryA", "LoadLibraryA"}},
         {"USER32.DLL",
          // LoadStringW: the manifest's entries checked as the string table stores them.
-        {"LoadStringA", "LoadStringW", "DialogBoxParamA", "EndDialog", "PostMessageA", "SetWindowTextA",
-          "SendDlgItemMessageA", "MessageBoxA", "LoadCursorA", "SetCursor",
-          // Launch = user: the desktop must have a shell before it is asked to start the program.
-          "GetShellWindow"}},
-        {"ADVAPI32.DLL",
-         {"RegQueryValueA", "RegCreateKeyA", "RegQueryValueExA", "RegCloseKey",
-          // The entries of a package that registers itself, and the uninstall commands an
-          // earlier version wrote that this one no longer names.
-          "RegCreateKeyExA", "RegSetValueExA", "RegDeleteValueA"}},
+         {"LoadStringA", "LoadStringW", "DialogBoxParamA", "EndDialog", "PostMessageA", "SetWindowTextA",
+          "SendDlgItemMessageA", "MessageBoxA", "LoadCursorA", "SetCursor"}},
+        {"ADVAPI32.DLL", {"RegQueryValueA", "RegCreateKeyA", "RegQueryValueExA", "RegCloseKey"}},
     };
-    std::map<std::string, std::set<std::string>> imported;
-    for (const auto& [dll, functions] : image.imports) imported[dll].insert(functions.begin(), functions.end());
-    EXPECT_EQ(imported, expected);
+    EXPECT_EQ(ImportsOf(image), basic);
+
+    Imports options = basic;
+    // The unattended switches, read only when the package accepts them.
+    options["KERNEL32.DLL"].insert("GetCommandLineA");
+    // ExitCodes = msi: one run of a product at a time; Launch = user: the path for the shell.
+    options["KERNEL32.DLL"].insert({"CreateMutexA", "GetLastError", "MultiByteToWideChar"});
+    // Launch = user: the desktop must have a shell before it is asked to start the program.
+    options["USER32.DLL"].insert("GetShellWindow");
+    // The entries of a package that registers itself, and the uninstall commands an earlier
+    // version wrote that this one no longer names.
+    options["ADVAPI32.DLL"].insert({"RegCreateKeyExA", "RegSetValueExA", "RegDeleteValueA"});
+    PeImage full;
+    ASSERT_EQ(full.Load(KIT_DIR "/stub.exe"), "");
+    EXPECT_EQ(ImportsOf(full), options);
 }
 
 TEST_F(SetupImage, EveryResourceIsTaggedRussianAndSortedForTheLookup) {
