@@ -9,8 +9,9 @@
 
 #include "driver.h"
 
-// The kit of this run: its packages are the ones run_e2e.sh names, built from stub.exe (ansi)
-// or stub-unicode.exe (unicode), or the same packages with their payloads packed
+// The kit of this run: its packages are the ones run_e2e.sh names, built from stub.exe (ansi;
+// stub-basic.exe for a package without options) or stub-unicode.exe (unicode), or the same
+// packages with their payloads packed
 // (Compression = lzma) from stub-lzma.exe (ansi-lzma) or stub-unicode-lzma.exe (unicode-lzma).
 // main.cpp checks the name before any test runs.
 bool KitIsUnicode();

@@ -207,11 +207,13 @@ TEST(KitMessages, EachLanguagesMessageTableIsTheKitsStringTableEntryForEntry) {
 }
 
 // The one message written in the stub's code rather than its string table, found whole (a
-// string of its own, terminated) in the kit's stub.
+// string of its own, terminated) in the kit's ANSI stubs.
 TEST(KitMessages, TheMessageInTheStubsCodeIsTheTables) {
-    const std::string stub = ReadFile(KIT_DIR "/stub.exe");
-    ASSERT_FALSE(stub.empty()) << KIT_DIR "/stub.exe";
-    EXPECT_NE(stub.find(std::string(1, '\0') + kDialogBoxFailed + std::string(1, '\0')), std::string::npos);
+    for (const std::string name : {"stub.exe", "stub-basic.exe"}) {
+        const std::string stub = ReadFile(KIT_DIR "/" + name);
+        ASSERT_FALSE(stub.empty()) << name;
+        EXPECT_NE(stub.find(std::string(1, '\0') + kDialogBoxFailed + std::string(1, '\0')), std::string::npos) << name;
+    }
 }
 
 struct ExpectedItem {
