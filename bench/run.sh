@@ -7,20 +7,10 @@
 # round, only the byte checks matter, the compression rows among them; --uninstall: the uninstall
 # rows alone, into bench/results/uninstall/; --compression: the compression rows alone, ROUNDS=3
 # by default, into bench/results/compression/; --size: where the bytes go and the two size
-# targets, nothing timed, into bench/results/size/)
+# targets, no install run and no Windows program started, into bench/results/size/)
 # Results go to bench/results/ (results.md, results.csv, *.png). Nothing here fails on a timing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. .ci/probe32.sh
-# Every run starts Windows programs: where none can start, say so before starting anything
-# (status 77 is CTest's skip for bench.smoke).
-probe=0
-runs_32bit_code || probe=$?
-case $probe in
-    1) echo "bench: skipped: $NO_32BIT_REASON"; exit 77 ;;
-    2) exit 1 ;;
-esac
-
 # === Targets: each run prints every one of them with its verdict ================================
 TARGET_BIG_OVER_LIMIT=1.2         # the 200 MiB install: at most this times the honest limit
 TARGET_MANY_OVER_LIMIT=1.2        # 2,000 small files: at most this times the honest limit
@@ -60,6 +50,15 @@ case ${1:-} in
     # The sizes need no timed run and no large file.
     --size) only_size=yes ROUNDS=1 BIG_BYTES=1024 MANY_COUNT=50 ;;
 esac
+. .ci/probe32.sh
+# Every other run starts Windows programs: where none can start, say so before starting
+# anything (status 77 is CTest's skip for bench.smoke). The sizes need none.
+probe=0
+[ -n "$only_size" ] || runs_32bit_code || probe=$?
+case $probe in
+    1) echo "bench: skipped: $NO_32BIT_REASON"; exit 77 ;;
+    2) exit 1 ;;
+esac
 UNINSTALL_VARIANTS="ours ours_unicode nsis_in_place nsis_from_temp"
 SAMPLE_VARIANTS="ours_silent full_silent full_lzma_silent"
 
@@ -76,20 +75,24 @@ done
 programs=$SETUP_BENCH_PROGRAMS
 out=$PWD/bench/results
 
-wine_session_begin bench
-work=$WINE_SESSION_WORK
-ram_mount=$work/ramdrive ram_link=$WINEPREFIX/dosdevices/$RAM_DRIVE_LETTER
+if [ -n "$only_size" ]; then
+    work=$(mktemp -d "${TMPDIR:-/tmp}/bench.XXXXXX") ram_link=""
+else
+    wine_session_begin bench
+    work=$WINE_SESSION_WORK ram_link=$WINEPREFIX/dosdevices/$RAM_DRIVE_LETTER
+fi
+ram_mount=$work/ramdrive
 ram_skip="" cold_skip=""
 bench_end() {
     set +e
-    wine_session_stop
-    [ -L "$ram_link" ] && rm -f "$ram_link"
+    [ -n "$only_size" ] || wine_session_stop
+    [ -n "$ram_link" ] && [ -L "$ram_link" ] && rm -f "$ram_link"
     if mountpoint -q "$ram_mount" 2>/dev/null; then umount "$ram_mount" || umount -l "$ram_mount"; fi
     rm -rf "$work"
 }
 trap bench_end EXIT
 trap 'exit 130' INT TERM
-wine_session_use_desktop
+[ -n "$only_size" ] || wine_session_use_desktop
 # A small run's figures are not worth keeping: they stay in the scratch folder.
 [ -n "$small" ] && out=$work/results
 [ -n "$only_uninstall" ] && out=$out/uninstall
@@ -99,7 +102,9 @@ mkdir -p "$out"
 
 # The RAM drive: a tmpfs as a Wine drive letter, where the disk plays no part in a run.
 mkdir -p "$ram_mount"
-if [ "$(id -u)" != 0 ]; then
+if [ -n "$only_size" ]; then
+    ram_skip="a --size run"
+elif [ "$(id -u)" != 0 ]; then
     ram_skip="not root: cannot mount a tmpfs"
 elif reason=$(mount -t tmpfs -o size=${RAM_DRIVE_MIB}m tmpfs "$ram_mount" 2>&1); then
     ln -sfn "$ram_mount" "$ram_link"
@@ -197,8 +202,9 @@ fi
     record build_ms big cp_sha256sum disk $round "$(ms_since $t0)"
     rm -rf "$work/copy"
 done
-# The same packages unattended, for the /S and /P rows, so the clicked rows keep the installers
-# they always had (a package that says Unattended = yes reads its command line, nothing more).
+# The same packages unattended, for the /S and /P rows, so the clicked rows keep installers
+# without options, written from the basic stub as every such package is (Unattended = yes
+# writes the installer from stub.exe, which reads its command line).
 [ -n "$only_uninstall$only_compression" ] || for p in sample big many; do
     "$SETUP_MKINSTALLER" "$data/$p/package.ini" --set Package.Unattended=yes -o "$data/$p/Setup-silent.exe" >/dev/null
     [ $p = sample ] && continue
@@ -511,9 +517,9 @@ run_uninstall() {  # CASE VARIANT ROUND: one timed silent uninstall, what it lef
     [ -n "$gone" ] && record uninstall_gone_ms $p $variant disk $round "$gone"
     record peak_kib $p uninstall_$variant disk $round "$kib"
 }
-for p in five many; do make_uninstall_package $p; done
+[ -n "$only_size" ] || for p in five many; do make_uninstall_package $p; done
 # The five files' uninstallers, for their size alone.
-for variant in $UNINSTALL_VARIANTS; do
+[ -n "$only_size" ] || for variant in $UNINSTALL_VARIANTS; do
     [ $variant = nsis_from_temp ] && continue
     read -r _ self <<<"$(uninstall_setup $variant)"
     install_for_uninstall five $variant "C:\\bench\\$variant" "$WINEPREFIX/drive_c/bench/$variant"
@@ -522,7 +528,7 @@ done
 [ -n "$only_size" ] || for round in $(seq $first_round $ROUNDS); do
     for variant in $(rotate $round $UNINSTALL_VARIANTS); do run_uninstall many $variant $round; done
 done
-rm -rf "$WINEPREFIX/drive_c/bench"
+[ -n "$only_size" ] || rm -rf "$WINEPREFIX/drive_c/bench"
 
 # === Derived figures: the honest limit of each round ==============================================
 # The limit of an install: the UI floor plus the fastest way Wine writes the same files, both of
