@@ -106,6 +106,9 @@ TEST_F(Uninstall, SilentlyRemovesEveryFileFolderAndEntryOfThePackageAndKeepsTheU
         }
         EXPECT_EQ(UninstallFrom(target), 0) << c.userFile;
         EXPECT_TRUE(PollUntil([&] { return !FileExists(target + "\\Uninstall.exe"); })) << "the second phase";
+        // The copy removes the folder after its own file: only once the copy has ended (it goes
+        // when it ends, its last handle closed with it) is what it leaves final.
+        EXPECT_TRUE(PollUntil([&] { return TemporaryCopies() == copiesBefore; })) << "a temporary copy is left";
         for (const std::string& file : kPackageFiles) EXPECT_FALSE(FileExists(target + "\\" + file)) << file;
         EXPECT_FALSE(FolderExists(target + "\\Sub\\Deep"));
         EXPECT_EQ(FolderExists(target), c.folderStays) << c.userFile;
@@ -114,8 +117,6 @@ TEST_F(Uninstall, SilentlyRemovesEveryFileFolderAndEntryOfThePackageAndKeepsTheU
         }
         EXPECT_FALSE(KeyExists(kEntry));
         EXPECT_FALSE(KeyExists(kProbeAppPaths));
-        // The copy goes when it ends, its last handle closed with it.
-        EXPECT_TRUE(PollUntil([&] { return TemporaryCopies() == copiesBefore; })) << "a temporary copy is left";
         if (c.userFile[0] != 0) {
             DeleteFileA((target + "\\" + c.userFile).c_str());
             RemoveDirectoryA((target + "\\Sub").c_str());
