@@ -61,6 +61,8 @@ case $probe in
 esac
 UNINSTALL_VARIANTS="ours ours_unicode nsis_in_place nsis_from_temp"
 SAMPLE_VARIANTS="ours_silent full_silent full_lzma_silent"
+# The install rows of the report and the charts, in their order (limit is derived).
+INSTALL_ROWS="ours ours_unicode ours_silent ours_progress ours_unicode_silent ours_reinstall nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off cp limit ui_floor"
 
 # === Tools, build, session ======================================================================
 . .ci/wine.sh
@@ -692,7 +694,7 @@ fi
         echo
         echo "| program | $(for pl in $all_places; do printf '%s | ' "$(place_title $pl)"; done)"
         echo "|---|$(for pl in $all_places; do printf -- '---|'; done)"
-        for v in ours ours_unicode ours_silent ours_progress ours_unicode_silent ours_reinstall nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off cp limit ui_floor; do
+        for v in $INSTALL_ROWS; do
             [ $v = ours_reinstall ] && [ $p != many ] && continue
             echo "| $(label $v) | $(for pl in $all_places; do printf '%s | ' "$(cell install_ms $p $v $pl)"; done)"
         done
@@ -786,7 +788,7 @@ fi
 } >"$out/results.md"
 
 # === Charts =======================================================================================
-chart_programs="ours ours_unicode ours_silent ours_progress ours_unicode_silent ours_reinstall nsis_clicked_crc_on nsis_clicked_crc_off nsis_silent_crc_on nsis_silent_crc_off cp limit ui_floor"
+chart_programs=$INSTALL_ROWS
 colour() {
     case $1 in
         ours) echo "#1f77b4" ;; ours_unicode) echo "#17becf" ;; ours_silent) echo "#9467bd" ;; ours_progress) echo "#c5b0d5" ;;

@@ -24,7 +24,8 @@ std::string FindKit(const std::string& given, Kit* kit);
 // stub-lzma.exe or stub-unicode-lzma.exe, which decode packed payloads, for a package with
 // Compression = lzma (so the decoder costs nothing to a package without it).
 // And stub-basic.exe, the ANSI stub without the steps Unattended, ExitCodes, Launch and
-// Register ask for, for a package that sets none of them (nor Unicode or Compression).
+// Register ask for, for a package that asks for none of them (Launch other than installer)
+// nor for Unicode or Compression.
 std::string KitStub(const Kit& kit, bool unicode, bool packed = false);
 std::string KitStub(const Kit& kit, const Package& p);
 

@@ -93,7 +93,7 @@ static int RunSetup() {
     CopyText(SetupState.AppPathsKey, CountOf(SetupState.AppPathsKey), kAppPathsPrefix);
     LoadPackageNames();
     // Before the first dialog: a second run must not show one.
-    if (kSetupOptions) EndIfProductRunning();
+    EndIfProductRunning();
     LoadText(IDS_SETUP, SetupState.Caption, CountOf(SetupState.Caption));
     AppendText(SetupState.Caption, CountOf(SetupState.Caption), SETUP_T(" - "));
     AppendText(SetupState.Caption, CountOf(SetupState.Caption), SetupState.ProductName);

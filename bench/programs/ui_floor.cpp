@@ -4,6 +4,8 @@
 // usage: ui_floor SETUP_EXE MAIN_PROGRAM (paths without spaces)
 #include <windows.h>
 
+#include "ids.h"
+
 namespace {
 
 INT_PTR CALLBACK CloseAtOnce(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
@@ -46,7 +48,7 @@ extern "C" int WINAPI UiFloor() {
     if (!templates || !*main) ExitProcess(2);
     // The welcome (package), folder and progress (shared) dialogs; the replace dialog is not
     // shown on a first install.
-    const int dialogs[] = {10, 12, 13};
+    const int dialogs[] = {IDD_WELCOME, IDD_FOLDER, IDD_PROGRESS};
     for (int id : dialogs)
         if (DialogBoxParamA(templates, MAKEINTRESOURCEA(id), 0, CloseAtOnce, 0) != IDOK) ExitProcess(3);
     char command[MAX_PATH + 3] = "\"";

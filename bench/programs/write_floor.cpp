@@ -15,6 +15,8 @@
 // writes); loop_ms is the whole loop with opening and mapping the sources.
 #include <windows.h>
 
+#include "ids.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -24,8 +26,6 @@
 namespace {
 
 const DWORD kChunk = 1 << 20;
-// The stub's resource ids (resources/ids.h).
-const int kProgressDialog = 13, kProgressText = 102, kWritingText = 204;
 
 double NowMs() {
     LARGE_INTEGER t, f;
@@ -61,10 +61,10 @@ HWND OpenProgress(const char* setup, std::string* writing) {
     HMODULE templates = LoadLibraryExA(setup, nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!templates) return nullptr;
     char text[256];
-    if (!LoadStringA(templates, kWritingText, text, sizeof text)) return nullptr;
+    if (!LoadStringA(templates, IDS_WRITING, text, sizeof text)) return nullptr;
     *writing = text;
     if (writing->find("%s") == std::string::npos) return nullptr;
-    HWND dialog = CreateDialogParamA(templates, MAKEINTRESOURCEA(kProgressDialog), nullptr, Progress, 0);
+    HWND dialog = CreateDialogParamA(templates, MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, Progress, 0);
     if (!dialog) return nullptr;
     ShowWindow(dialog, SW_SHOW);
     UpdateWindow(dialog);
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
         if (progress) {
             std::string line = writing;
             line.replace(line.find("%s"), 2, name);
-            SendDlgItemMessageA(progress, kProgressText, WM_SETTEXT, 0, (LPARAM)line.c_str());
+            SendDlgItemMessageA(progress, IDC_PROGRESS_TEXT, WM_SETTEXT, 0, (LPARAM)line.c_str());
         }
         HANDLE file = CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr,
                                   strategy == Strategy::New ? CREATE_NEW : CREATE_ALWAYS,
